@@ -1,0 +1,58 @@
+#include "document/task_table.h"
+
+int NextTaskSlot(const TaskTable &table)
+{
+    const int next = table.CurrentTask + 1;
+    if (table.CurrentTask >= kSlotCount || table.Tasks(next).Name.isEmpty())
+        return 1;
+    return next;
+}
+
+bool NextTaskAvailable(const TaskTable &table) { return !table.Tasks(2).Name.isEmpty(); }
+
+int NamedSlotCount(const TaskTable &table)
+{
+    int count = 0;
+    for (const TaskSlot &slot : table.slots)
+        if (!slot.Name.isEmpty())
+            ++count;
+    return count;
+}
+
+int FirstEmptySlot(const TaskTable &table)
+{
+    for (int s = 1; s <= kSlotCount; ++s)
+        if (table.Tasks(s).Name.isEmpty())
+            return s;
+    return 0;
+}
+
+QString RenumberGotosAfterDelete(const QString &mainText, int deletedTask)
+{
+    QString text = mainText;
+    // Upper-case first so lower-case commands renumber too; GOTOFIXED keeps a command that
+    // was already renumbered from moving again in a later pass.
+    for (int i = 9; i >= deletedTask + 1; --i) {
+        text = text.toUpper();
+        text.replace(QStringLiteral("GOTO;%1").arg(i), QStringLiteral("GOTOFIXED;%1").arg(i - 1));
+    }
+    text.replace(QStringLiteral("GOTO;%1").arg(deletedTask),
+                 QStringLiteral("'GOTO;%1").arg(deletedTask));
+    text.replace(QStringLiteral("GOTOFIXED"), QStringLiteral("GOTO"));
+    return text;
+}
+
+bool DeleteTask(TaskTable &table, int deletedTask)
+{
+    if (table.Tasks(2).Name.isEmpty() || deletedTask < 1 || deletedTask > 9)
+        return false;
+    for (int j = deletedTask + 1; j <= 9; ++j)
+        table.Tasks(j) = table.Tasks(j + 1);
+    table.Tasks(kSlotCount) = TaskSlot{};
+    table.Tasks(1).Text = RenumberGotosAfterDelete(table.Tasks(1).Text, deletedTask);
+    return true;
+}
+
+QString StartupProgramText() { return QStringLiteral("STARTPROG\r\n\r\nENDPROG\r\n"); }
+
+QString NewProgramText() { return QStringLiteral("STARTPROG\r\n\r\nENDPROG"); }

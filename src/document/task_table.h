@@ -1,0 +1,50 @@
+// The open program: ten task slots (slot 1 is the main task) and their companions
+// CurrentTask, ProgramSaved and FileName. One instance holds the program; tests make
+// their own.
+#pragma once
+
+#include <QString>
+#include <array>
+
+struct TaskSlot {
+    QString Name; // empty: the slot is empty
+    QString Text; // lines separated by CR LF
+};
+
+constexpr int kSlotCount = 10;
+
+struct TaskTable {
+    std::array<TaskSlot, kSlotCount> slots;
+    int CurrentTask = 1; // slot number 1..10 of the task shown in the editor
+    bool ProgramSaved = true;
+    QString FileName;
+
+    // Slot numbers count from 1, as everywhere on screen and in files.
+    TaskSlot &Tasks(int slot) { return slots[static_cast<size_t>(slot - 1)]; }
+    const TaskSlot &Tasks(int slot) const { return slots[static_cast<size_t>(slot - 1)]; }
+};
+
+// Slot shown by Next Task: the slot after CurrentTask, or slot 1 when that one is empty
+// or CurrentTask is 10.
+int NextTaskSlot(const TaskTable &table);
+
+// Next Task is available exactly when slot 2 is named.
+bool NextTaskAvailable(const TaskTable &table);
+
+// Number of named slots (they are contiguous from slot 1).
+int NamedSlotCount(const TaskTable &table);
+
+// Lowest-numbered empty slot, or 0 when every slot is named.
+int FirstEmptySlot(const TaskTable &table);
+
+// The main task's text after deleting task `deletedTask` (1..9): GOTO commands keep
+// pointing at the same tasks, the deleted task's GOTO becomes a remark.
+QString RenumberGotosAfterDelete(const QString &mainText, int deletedTask);
+
+// Deletes task `deletedTask` (1..9): later slots move down, slot 10 empties, the main
+// task's GOTOs are renumbered. Returns false (and changes nothing) when slot 2 is empty.
+bool DeleteTask(TaskTable &table, int deletedTask);
+
+// Text of the start-up program and of New (the start-up one ends with a line break).
+QString StartupProgramText();
+QString NewProgramText();

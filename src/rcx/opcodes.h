@@ -1,0 +1,73 @@
+// The RCX opcode table, shared by the byte-code assembler, the link, the virtual RCX and
+// the listing printer. Values are the plain opcodes; a direct command may also go out
+// with bit 0x08 set (the toggle form), see rcx_toggle().
+#pragma once
+
+#include <cstdint>
+
+namespace rcx {
+
+enum class Op : uint8_t {
+    Alive = 0x10,
+    SetMotorPower = 0x13,
+    SetVariable = 0x14,
+    GetVersions = 0x15,
+    GetMemoryMap = 0x20,
+    SetMotorOnOff = 0x21,
+    StartTaskDownload = 0x25,
+    BranchNear = 0x27,
+    GetBattery = 0x30,
+    SetTransmitterRange = 0x31,
+    SubVariable = 0x34,
+    DecLoopCounterNear = 0x37,
+    DeleteAllTasks = 0x40,
+    Wait = 0x43,
+    TransferData = 0x45,
+    StopAllTasks = 0x50,
+    PlaySound = 0x51,
+    PowerOff = 0x60,
+    DeleteTask = 0x61,
+    DeleteFirmware = 0x65,
+    DeleteAllSubroutines = 0x70,
+    StartTask = 0x71,
+    BranchFar = 0x72,
+    StartFirmwareDownload = 0x75,
+    StopTask = 0x81,
+    SetLoopCounter = 0x82,
+    TestAndBranchNear = 0x85,
+    SelectProgram = 0x91,
+    DecLoopCounterFar = 0x92,
+    TestAndBranchFar = 0x95,
+    UnlockFirmware = 0xa5,
+    SetPowerDownDelay = 0xb1,
+    SetMotorDirection = 0xe1,
+};
+
+constexpr uint8_t kToggleBit = 0x08;
+
+// Argument sources.
+constexpr uint8_t kSourceVariable = 0;
+constexpr uint8_t kSourceConstant = 2;
+constexpr uint8_t kSourceRandom = 4;
+
+// Motor bits and the on/off/direction flags of SetMotorOnOff and SetMotorDirection.
+constexpr uint8_t kMotorA = 0x01, kMotorB = 0x02, kMotorC = 0x04;
+constexpr uint8_t kMotorOn = 0x80, kMotorOff = 0x40, kMotorFloat = 0x00;
+constexpr uint8_t kDirForward = 0x80, kDirFlip = 0x40, kDirReverse = 0x00;
+
+// The five-byte key of Get versions and Delete firmware, and the unlock key.
+constexpr uint8_t kVersionKey[5] = {0x01, 0x03, 0x05, 0x07, 0x0b};
+constexpr uint8_t kUnlockKey[5] = {0x4c, 0x45, 0x47, 0x4f, 0xae};
+constexpr char kUnlockReply[] = "Just a bit off the block!";
+
+// Request argument count implied by an opcode (Transfer data is variable-length).
+constexpr int requestArgCount(uint8_t op)
+{
+    const int low = op & 0x07;
+    return low <= 5 ? low : low - 6;
+}
+
+constexpr uint8_t plain(uint8_t op) { return op & static_cast<uint8_t>(~kToggleBit); }
+constexpr uint8_t toggled(uint8_t op) { return op ^ kToggleBit; }
+
+} // namespace rcx

@@ -13,7 +13,7 @@ bool NextTaskAvailable(const TaskTable &table) { return !table.Tasks(2).Name.isE
 int NamedSlotCount(const TaskTable &table)
 {
     int count = 0;
-    for (const TaskSlot &slot : table.slots)
+    for (const TaskSlot &slot : table.entries)
         if (!slot.Name.isEmpty())
             ++count;
     return count;

@@ -14,14 +14,14 @@ struct TaskSlot {
 constexpr int kSlotCount = 10;
 
 struct TaskTable {
-    std::array<TaskSlot, kSlotCount> slots;
+    std::array<TaskSlot, kSlotCount> entries; // entries[0] is slot 1
     int CurrentTask = 1; // slot number 1..10 of the task shown in the editor
     bool ProgramSaved = true;
     QString FileName;
 
     // Slot numbers count from 1, as everywhere on screen and in files.
-    TaskSlot &Tasks(int slot) { return slots[static_cast<size_t>(slot - 1)]; }
-    const TaskSlot &Tasks(int slot) const { return slots[static_cast<size_t>(slot - 1)]; }
+    TaskSlot &Tasks(int slot) { return entries[static_cast<size_t>(slot - 1)]; }
+    const TaskSlot &Tasks(int slot) const { return entries[static_cast<size_t>(slot - 1)]; }
 };
 
 // Slot shown by Next Task: the slot after CurrentTask, or slot 1 when that one is empty

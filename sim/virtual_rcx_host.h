@@ -20,7 +20,7 @@ struct SimOptions {
 
 class VirtualRcxHost
 {
-public:
+  public:
     explicit VirtualRcxHost(const SimOptions &o);
     ~VirtualRcxHost();
     VirtualRcxHost(const VirtualRcxHost &) = delete;
@@ -33,7 +33,7 @@ public:
     // Stops the thread and closes the pty; safe to call twice.
     void stop();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };

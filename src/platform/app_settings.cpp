@@ -50,21 +50,7 @@ void AppSettings::setAutoInitialize(bool on)
     m_store.WriteSetting(QStringLiteral("AutoInitialize"), BooleanText(on));
 }
 
-MotorWiring AppSettings::motorWiring() const
-{
-    auto inv = [this](const char *key) {
-        return ParseBoolean(m_store.ReadSetting(QLatin1String(key), QStringLiteral("False")))
-            .value_or(false);
-    };
-    MotorWiring wiring;
-    wiring.BaseMotor = m_store.ReadSetting(QStringLiteral("BaseMotor"), QStringLiteral("0"));
-    wiring.BaseInv = inv("BaseInv");
-    wiring.ArmMotor = m_store.ReadSetting(QStringLiteral("ArmMotor"), QStringLiteral("1"));
-    wiring.ArmInv = inv("ArmInv");
-    wiring.ClawMotor = m_store.ReadSetting(QStringLiteral("ClawMotor"), QStringLiteral("2"));
-    wiring.ClawInv = inv("ClawInv");
-    return wiring;
-}
+MotorWiring AppSettings::motorWiring() const { return ReadMotorWiring(m_store); }
 
 void AppSettings::setMotorWiring(const MotorWiring &wiring)
 {

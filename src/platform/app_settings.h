@@ -27,7 +27,7 @@ class AppSettings
     std::optional<bool> autoInitialize() const;
     void setAutoInitialize(bool on);
 
-    // The six motor keys with their defaults; an Inv text that is not a Boolean reads false.
+    // The six motor keys with their defaults.
     MotorWiring motorWiring() const;
     // Stores the six keys in the order BaseMotor, BaseInv, ArmMotor, ArmInv, ClawMotor, ClawInv.
     void setMotorWiring(const MotorWiring &wiring);

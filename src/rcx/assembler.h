@@ -44,9 +44,13 @@ struct AssembledTask {
     bool ok() const { return errors.isEmpty(); }
 };
 
-// Builds one task. Arguments are those of the control's step operations; a step the RCX
-// cannot take is recorded as an error and spoils the whole task. Loops are laid out when
-// they close, so every branch gets its near form when it fits and its far form otherwise.
+// Builds one task from the control's step operations and their arguments. Lines before the
+// main task's STARTPROG reach it unchecked, so it takes what the brick would: a power, sound
+// or task number out of range and a negative wait emit nothing, a negative loop count runs
+// the body no times, a stray end loop does nothing and a loop left open closes at the end
+// of the task. Calls no compiler makes (a source other than 2, a motor list with characters
+// other than 0, 1, 2 and X, a number above 32767) are errors and spoil the whole task.
+// Loops are laid out when they close, so every branch gets its near form when it fits.
 class TaskAssembler
 {
   public:

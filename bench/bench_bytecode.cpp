@@ -1,5 +1,8 @@
 // Assembling speed: step calls of generated tasks of 1k to 32767 lines turned into byte
-// code, straight into the assembler and through the recording control.
+// code, straight into the assembler, through the recording control, and from program text
+// through the compiler.
+#include "document/task_table.h"
+#include "language/compiler.h"
 #include "rcx/assembler.h"
 #include "rcx/bytecode_recorder.h"
 
@@ -104,6 +107,35 @@ void RecordTask(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * lines);
 }
 BENCHMARK(RecordTask)->Arg(1000)->Arg(32767)->Unit(benchmark::kMillisecond);
+
+// The whole path from program text: CompileProgram translating one main task of n lines
+// (the same eight-line cycle as text) into the recording control.
+void CompileAndRecord(benchmark::State &state)
+{
+    static const char *const kCycle[] = {"LOOP;3",  "ARM;U;100", "BEEP",     "LOOP;1000",
+                                         "WAIT;50", "ENDLOOP",   "CLAW;C;0", "ENDLOOP"};
+    const int lines = static_cast<int>(state.range(0));
+    QStringList text{QStringLiteral("STARTPROG")};
+    for (int i = 0; i < lines - 2; ++i)
+        text.append(QLatin1String(kCycle[i % 8]));
+    text.append(QStringLiteral("ENDPROG"));
+    TaskTable table;
+    table.Tasks(1).Name = QStringLiteral("Main");
+    table.Tasks(1).Text = text.join(QStringLiteral("\r\n"));
+    const MotorWiring wiring;
+    for (auto _ : state) {
+        ByteCodeRecorder recorder;
+        CompileProgram(table, wiring, recorder, 0);
+        benchmark::DoNotOptimize(recorder.tasks());
+    }
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+BENCHMARK(CompileAndRecord)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Arg(32767)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

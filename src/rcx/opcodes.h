@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-namespace rcx
-{
+namespace rcx {
 
 enum class Op : uint8_t {
     Alive = 0x10,
@@ -77,13 +76,7 @@ constexpr int requestArgCount(uint8_t op)
     return low <= 5 ? low : low - 6;
 }
 
-constexpr uint8_t plain(uint8_t op)
-{
-    return op & static_cast<uint8_t>(~kToggleBit);
-}
-constexpr uint8_t toggled(uint8_t op)
-{
-    return op ^ kToggleBit;
-}
+constexpr uint8_t plain(uint8_t op) { return op & static_cast<uint8_t>(~kToggleBit); }
+constexpr uint8_t toggled(uint8_t op) { return op ^ kToggleBit; }
 
 } // namespace rcx

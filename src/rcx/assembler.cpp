@@ -324,7 +324,6 @@ AssembledTask TaskAssembler::finish()
 
     // Walk the steps' bytes and drop in each loop's head and tail where it belongs. The
     // marks were made in time order, which is also their order in the code.
-
     QByteArray &out = result.code;
     out.reserve(size);
     std::vector<int> headAddress(m_loops.size());

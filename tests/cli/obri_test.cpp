@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -113,6 +114,34 @@ TEST_F(Obri, WiringComesFromOptionsOverTheSettingsStore)
     EXPECT_EQ(unconnected.out, "Error 201, Line 2, Task 0: Command ARM;U;5 not valid.\xc2\xa7\n");
     const ObriRun overridden = obri({u"compile"_s, u"--arm=0"_s, path});
     EXPECT_EQ(overridden.out, "48 0\n39 0\n19 0\n17 0\n59 2 5\n18 0\n20 0\n17 0\n18 012\n6\n6\n");
+}
+
+TEST_F(Obri, PrintsByteCodePerDownloadedTask)
+{
+    const ObriRun run = obri({u"compile"_s, u"--bytecode"_s, m_example});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = QString::fromUtf8(run.out).split(u'\n');
+    ASSERT_EQ(lines.size(), 3); // tasks 0 and 1, then the empty rest after the last LF
+    const QRegularExpression form(u"^task %1:( [0-9a-f]{2})+$"_s);
+    EXPECT_TRUE(QRegularExpression(form.pattern().arg(0)).match(lines[0]).hasMatch())
+        << lines[0].toStdString();
+    EXPECT_TRUE(QRegularExpression(form.pattern().arg(1)).match(lines[1]).hasMatch())
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].isEmpty());
+}
+
+TEST_F(Obri, ByteCodeErrorsGoToStderrWithExitOne)
+{
+    // Nested deeper than the brick has loop counters: the checker accepts it, the brick cannot.
+    QByteArray text = "STARTPROG\r\n";
+    text += QByteArray("LOOP;2\r\n").repeated(40) + "BEEP\r\n" +
+            QByteArray("ENDLOOP\r\n").repeated(40) + "ENDPROG";
+    const QString path = program(text);
+    EXPECT_EQ(obri({u"check"_s, path}).exitCode, 0);
+    const ObriRun run = obri({u"compile"_s, u"--bytecode"_s, path});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.startsWith("obri: ")) << run.err.toStdString();
 }
 
 TEST_F(Obri, BadFilesExitTwoWithOneLine)

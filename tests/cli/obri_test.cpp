@@ -78,6 +78,17 @@ TEST_F(Obri, ChecksAndCompilesTheExample)
     EXPECT_EQ(compile.out, kExampleCalls);
 }
 
+TEST_F(Obri, EveryExampleIsCorrect)
+{
+    const QDir examples(QStringLiteral(XIMORA_SOURCE_DIR "/examples"));
+    const QStringList files = examples.entryList({u"*.obx"_s}, QDir::Files);
+    EXPECT_GE(files.size(), 2);
+    for (const QString &name : files) {
+        const ObriRun run = obri({u"check"_s, examples.filePath(name)});
+        EXPECT_EQ(run.exitCode, 0) << name.toStdString() << ": " << run.out.toStdString();
+    }
+}
+
 TEST_F(Obri, ReportsProgramErrorsWithExitOne)
 {
     const QString path = program("STARTPROG\r\n\r\nENDPROG\r\n");

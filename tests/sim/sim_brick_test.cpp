@@ -112,25 +112,6 @@ QByteArray startFirmware(const QByteArray &image, int checksumDelta = 0)
     return request;
 }
 
-// Sends an image in 200-byte blocks numbered 1..n, the last one not 0.
-void sendImage(TracedBrick &b, const QByteArray &image)
-{
-    for (int at = 0, index = 1; at < image.size(); at += 200, ++index) {
-        const QByteArray data = image.mid(at, 200);
-        QByteArray transfer(1, char(b.toggle(0x45)));
-        transfer += char(index);
-        transfer += char(0);
-        transfer += char(data.size() & 0xff);
-        transfer += char(data.size() >> 8);
-        transfer += data;
-        char sum = 0;
-        for (char c : data)
-            sum = char(sum + c);
-        transfer += sum;
-        ASSERT_EQ(b.ask(transfer).right(2), "00") << "block " << index;
-    }
-}
-
 struct FirmwareCase {
     int size;
     int checksumDelta;
@@ -153,7 +134,7 @@ TEST_P(FirmwareTest, UnlockChecksTheImage)
     if (!c.withPhrase)
         image.replace("knock", "kn0ck");
     EXPECT_EQ(b.ask(startFirmware(image, c.checksumDelta)), "8a00");
-    sendImage(b, image);
+    ASSERT_TRUE(b.sendBlocks(image, 200, false));
     EXPECT_EQ(b.ask("a54c45474fae") != "-", c.unlocks);
     EXPECT_EQ(b.brick.hasFirmware(), c.unlocks);
     EXPECT_EQ(b.brick.fastFraming(), c.fast);

@@ -41,11 +41,17 @@ struct TracedBrick {
         start[0] = char(toggle(0x25));
         if (ask(start).right(2) != "00")
             return false;
+        return sendBlocks(body, block, true);
+    }
+
+    // Transfer data in blocks numbered 1, 2, ...; the last one is 0 when lastIsZero (task
+    // downloads), else it keeps its number (as firmware downloaders send it).
+    bool sendBlocks(const QByteArray &body, int block, bool lastIsZero)
+    {
         for (int at = 0, index = 1; at < body.size(); at += block, ++index) {
             const QByteArray data = body.mid(at, block);
-            const bool last = at + block >= body.size();
+            const int i = lastIsZero && at + block >= body.size() ? 0 : index;
             QByteArray transfer(1, char(toggle(0x45)));
-            const int i = last ? 0 : index;
             transfer += char(i & 0xff);
             transfer += char(i >> 8);
             transfer += char(data.size() & 0xff);

@@ -119,6 +119,16 @@ BytePipe::ReadStatus BytePipe::read(QByteArray *out, int timeoutMs)
     return ReadStatus::Closed;
 }
 
+bool BytePipe::isHealthy() const
+{
+    if (m_fd < 0)
+        return false;
+    pollfd p{m_fd, 0, 0};
+    if (::poll(&p, 1, 0) < 0)
+        return false;
+    return !(p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
 bool BytePipe::discardInput()
 {
     QByteArray junk;

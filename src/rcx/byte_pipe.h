@@ -38,6 +38,8 @@ class BytePipe
     bool write(const QByteArray &bytes, int timeoutMs);
     // Appends what arrives, waiting at most `timeoutMs` for the first byte.
     ReadStatus read(QByteArray *out, int timeoutMs);
+    // Open and not hung up (a pty whose other side closed, an unplugged USB tower).
+    bool isHealthy() const;
     // Throws away whatever input is pending; false when the device vanished.
     bool discardInput();
 

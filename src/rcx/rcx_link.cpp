@@ -96,6 +96,8 @@ LinkFault RcxLink::fault(LinkStatus status) const
         return fault(LinkFault::NoReply, QStringLiteral("No reply from RCX"));
     case LinkStatus::PipeClosed:
         return fault(LinkFault::TowerDisconnected, QStringLiteral("Tower disconnected"));
+    case LinkStatus::Cancelled:
+        return fault(LinkFault::Cancelled, QStringLiteral("Communication closed"));
     }
     return {};
 }
@@ -155,7 +157,7 @@ LinkFault RcxLink::transfer(const QByteArray &data, int blockSize, int *status,
         const QByteArray payload = transferPayload(index, block);
         for (int resend = 0;; ++resend) {
             if (cancelled())
-                return fault(LinkFault::Cancelled, QStringLiteral("Download cancelled"));
+                return fault(LinkStatus::Cancelled);
             // Two tries: a resend covers a lost request; after a lost reply the brick
             // already holds the block and waits for the next, so only a restart helps.
             QByteArray reply;

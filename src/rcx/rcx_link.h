@@ -19,17 +19,16 @@ namespace rcx
 struct LinkFault {
     enum Code {
         None = 0,
-        TowerNotResponding = 1,
-        NoReply = 2,
-        TowerDisconnected = 3,
-        PortNotOpen = 4,
-        MemoryFull = 5,
-        TaskRefused = 6,
-        BlockChecksum = 7,
-        FirmwareRefused = 8,
-        FirmwareFile = 9,
-        NoFirmware = 10,
-        Cancelled = 11,
+        TowerNotResponding = 1001,
+        NoReply = 1002,
+        TowerDisconnected = 1003,
+        PortNotOpen = 1004,
+        MemoryFull = 1005,
+        TaskRefused = 1006,
+        BlockChecksum = 1007,
+        FirmwareRefused = 1008,
+        FirmwareFile = 1009,
+        Cancelled = 1010,
     };
     Code code = None;
     QString text;
@@ -66,7 +65,11 @@ class RcxLink
     // Largest Transfer data block for tasks; smaller blocks are tried after failures.
     void setTaskBlockSize(int bytes) { m_taskBlock = qBound(1, bytes, 512); }
     int taskBlockSize() const { return m_taskBlock; }
-    void setCancelFlag(const std::atomic<bool> *flag) { m_cancel = flag; }
+    void setCancelFlag(const std::atomic<bool> *flag)
+    {
+        m_cancel = flag;
+        m_transport.setCancelFlag(flag);
+    }
 
     RcxTransport &transport() { return m_transport; }
     const QString &label() const { return m_label; }
@@ -79,9 +82,11 @@ class RcxLink
     static constexpr int kFirmwareBlock = 200;
     static constexpr int kDefaultTaskBlock = 200;
 
-  private:
+    // The fault for a transport outcome, or a given code, with the port in its text.
     LinkFault fault(LinkStatus status) const;
     LinkFault fault(LinkFault::Code code, const QString &text) const;
+
+  private:
     bool cancelled() const { return m_cancel && m_cancel->load(); }
     // One Transfer data sequence; returns the brick's first non-zero status via `status`.
     LinkFault transfer(const QByteArray &data, int blockSize, int *status,

@@ -12,6 +12,11 @@ namespace rcx
 
 using Clock = std::chrono::steady_clock;
 
+namespace
+{
+constexpr int kPollMs = 50; // how often a waiting request looks at the cancel flag
+} // namespace
+
 int RcxTransport::attemptTimeoutMs(int payloadBytes, int replyBytes, bool echo)
 {
     const int wire = (echo ? 2 : 1) * wireSize(payloadBytes) + wireSize(1 + replyBytes);
@@ -46,6 +51,8 @@ LinkStatus RcxTransport::attempt(const QByteArray &packet, uint8_t op, int reply
 {
     if (const LinkStatus s = waitQuiet(); s != LinkStatus::Ok)
         return s;
+    if (cancelled())
+        return LinkStatus::Cancelled;
     QElapsedTimer clock;
     clock.start();
     if (!m_pipe.write(packet, timeoutMs))
@@ -59,9 +66,13 @@ LinkStatus RcxTransport::attempt(const QByteArray &packet, uint8_t op, int reply
     QByteArray in;
     LinkStatus status = LinkStatus::NoReply;
     for (;;) {
+        if (cancelled()) {
+            status = LinkStatus::Cancelled;
+            break;
+        }
         const int deadline = (echo > 0 && in.isEmpty()) ? echoDeadline : timeoutMs;
-        const int left = deadline - int(clock.elapsed());
-        if (left <= 0) {
+        const int left = qMin(kPollMs, deadline - int(clock.elapsed()));
+        if (deadline - int(clock.elapsed()) <= 0) {
             status = in.isEmpty() && echo > 0 ? LinkStatus::NoEcho : LinkStatus::NoReply;
             break;
         }
@@ -99,7 +110,8 @@ LinkStatus RcxTransport::request(const QByteArray &payload, int replyBytes, QByt
         QByteArray p = payload;
         p[0] = char(nextOpcode(plainOp));
         status = attempt(encodePacket(p), uint8_t(p[0]), replyBytes, timeout, reply);
-        if (status == LinkStatus::Ok || status == LinkStatus::PipeClosed)
+        if (status == LinkStatus::Ok || status == LinkStatus::PipeClosed ||
+            status == LinkStatus::Cancelled)
             return status;
         if (i + 1 < attempts)
             ++m_stats.retries;
@@ -107,18 +119,31 @@ LinkStatus RcxTransport::request(const QByteArray &payload, int replyBytes, QByt
     return status;
 }
 
-LinkStatus RcxTransport::sendOnly(const QByteArray &payload)
+LinkStatus RcxTransport::echoTest()
 {
+    if (!m_pipe.hasEcho())
+        return m_pipe.isOpen() ? LinkStatus::Ok : LinkStatus::PipeClosed;
+    QByteArray p(1, char(nextOpcode(uint8_t(Op::Alive))));
+    const QByteArray packet = encodePacket(p);
     if (const LinkStatus s = waitQuiet(); s != LinkStatus::Ok)
         return s;
-    QByteArray p = payload;
-    p[0] = char(nextOpcode(plain(uint8_t(payload[0]))));
-    const QByteArray packet = encodePacket(p);
     if (!m_pipe.write(packet, int(packet.size() * kMsPerByte) + kMarginMs))
         return LinkStatus::PipeClosed;
     m_lastOp = uint8_t(p[0]);
     m_stats.bytesSent += packet.size();
-    return LinkStatus::Ok;
+    QElapsedTimer clock;
+    clock.start();
+    const int deadline = int(packet.size() * kMsPerByte) + kMarginMs;
+    QByteArray in;
+    while (in.size() < packet.size()) {
+        const int left = deadline - int(clock.elapsed());
+        if (left <= 0 || cancelled())
+            return LinkStatus::NoEcho;
+        if (m_pipe.read(&in, qMin(kPollMs, left)) == BytePipe::ReadStatus::Closed)
+            return LinkStatus::PipeClosed;
+        m_lastRx = Clock::now();
+    }
+    return in.startsWith(packet) ? LinkStatus::Ok : LinkStatus::NoEcho;
 }
 
 } // namespace rcx

@@ -117,3 +117,61 @@ void FakeBrick::handle(QByteArray *buffer)
             return;
     }
 }
+
+std::optional<QByteArray> TaskBrick::operator()(const QByteArray &p)
+{
+    if (silence && silence(p))
+        return std::nullopt;
+    const auto op = rcx::Op(rcx::plain(uint8_t(p[0])));
+    std::lock_guard<std::mutex> g(lock);
+    switch (op) {
+    case rcx::Op::GetVersions:
+        return versions;
+    case rcx::Op::GetBattery:
+        return QByteArray::fromHex("1e24");
+    case rcx::Op::UnlockFirmware:
+        if (!confirmUnlock)
+            return std::nullopt;
+        return QByteArray(rcx::kUnlockReply);
+    case rcx::Op::DeleteAllTasks:
+        tasks.clear();
+        return QByteArray();
+    default:
+        break;
+    }
+    const auto word = [&](int i) { return uint8_t(p[i]) | (uint8_t(p[i + 1]) << 8); };
+    if (op == rcx::Op::StartTaskDownload) {
+        pendingLength = word(4);
+        if (pendingLength > memory)
+            return QByteArray(1, 1);
+        pendingTask = word(2);
+        nextIndex = 1;
+        incoming.clear();
+        return QByteArray(1, 0);
+    }
+    if (op == rcx::Op::TransferData) {
+        if (pendingTask < 0)
+            return QByteArray(1, 6);
+        const int index = word(1);
+        if (index != 0 && index != nextIndex)
+            return std::nullopt;
+        if (const int status = corrupt ? corrupt(p) : 0)
+            return QByteArray(1, char(status));
+        incoming += p.mid(5, word(3));
+        ++nextIndex;
+        if (index == 0) {
+            if (incoming.size() == pendingLength)
+                tasks[pendingTask] = incoming;
+            pendingTask = -1;
+        }
+        return QByteArray(1, 0);
+    }
+    return QByteArray();
+}
+
+QByteArray TaskBrick::held(int task) const
+{
+    std::lock_guard<std::mutex> g(lock);
+    const auto it = tasks.find(task);
+    return it == tasks.end() ? QByteArray() : it->second;
+}

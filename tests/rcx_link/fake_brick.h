@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -41,4 +42,22 @@ class FakeBrick
     QList<QByteArray> m_requests;
     QByteArray m_raw;
     std::thread m_thread;
+};
+
+// Answers like a brick with firmware: versions, battery, unlock, and task downloads (Start
+// task download, then blocks 1, 2, ... and index 0 last). Tests bend it through the hooks.
+struct TaskBrick {
+    std::map<int, QByteArray> tasks; // guarded by `lock` once the brick runs
+    mutable std::mutex lock;
+    QByteArray versions = QByteArray::fromHex("0003000100030009");
+    bool confirmUnlock = true;
+    int memory = 6000;
+    int pendingTask = -1, pendingLength = 0, nextIndex = 1;
+    QByteArray incoming;
+    std::function<bool(const QByteArray &)> silence; // true: ignore this request
+    std::function<int(const QByteArray &)> corrupt;  // non-zero: status to answer instead
+
+    std::optional<QByteArray> operator()(const QByteArray &p);
+    // The code the brick holds for `task`; empty when none.
+    QByteArray held(int task) const;
 };

@@ -6,58 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 namespace
 {
 
 using rcx::LinkFault;
-
-// Accepts task downloads the way the brick does: Start task download, then blocks 1, 2, ...
-// and index 0 last. Tests bend it through the hooks.
-struct TaskBrick {
-    std::map<int, QByteArray> tasks;
-    int memory = 6000;
-    int pendingTask = -1, pendingLength = 0, nextIndex = 1;
-    QByteArray incoming;
-    std::function<bool(const QByteArray &)> silence; // true: ignore this request
-    std::function<int(const QByteArray &)> corrupt;  // non-zero: status to answer instead
-
-    std::optional<QByteArray> operator()(const QByteArray &p)
-    {
-        if (silence && silence(p))
-            return std::nullopt;
-        const auto op = rcx::Op(rcx::plain(uint8_t(p[0])));
-        const auto word = [&](int i) { return uint8_t(p[i]) | (uint8_t(p[i + 1]) << 8); };
-        if (op == rcx::Op::StartTaskDownload) {
-            pendingLength = word(4);
-            if (pendingLength > memory)
-                return QByteArray(1, 1);
-            pendingTask = word(2);
-            nextIndex = 1;
-            incoming.clear();
-            return QByteArray(1, 0);
-        }
-        if (op == rcx::Op::TransferData) {
-            if (pendingTask < 0)
-                return QByteArray(1, 6);
-            const int index = word(1);
-            if (index != 0 && index != nextIndex)
-                return std::nullopt;
-            if (const int status = corrupt ? corrupt(p) : 0)
-                return QByteArray(1, char(status));
-            incoming += p.mid(5, word(3));
-            ++nextIndex;
-            if (index == 0) {
-                if (incoming.size() == pendingLength)
-                    tasks[pendingTask] = incoming;
-                pendingTask = -1;
-            }
-            return QByteArray(1, 0);
-        }
-        return QByteArray();
-    }
-};
 
 QByteArray pattern(int n)
 {
@@ -192,7 +144,7 @@ TEST_F(LinkOverPty, TaskDownloadSurvivesRefusedAndLostBlocks)
         link->setTaskBlockSize(40);
         const QByteArray code = pattern(c.size);
         EXPECT_TRUE(link->downloadTask(3, code).ok()) << c.name;
-        EXPECT_EQ(model->tasks[3], code) << c.name;
+        EXPECT_EQ(model->held(3), code) << c.name;
     }
 }
 
@@ -204,7 +156,7 @@ TEST_F(LinkOverPty, MemoryFullStopsTheDownload)
     const LinkFault f = link->downloadTask(0, pattern(300));
     EXPECT_EQ(f.code, LinkFault::MemoryFull);
     EXPECT_EQ(f.text, QStringLiteral("Not enough memory on the RCX for task 0 (COM4)"));
-    EXPECT_TRUE(model->tasks.empty());
+    EXPECT_TRUE(model->held(0).isEmpty());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "document/task_table.h"
 
+#include "language/program_text.h"
+
 int NextTaskSlot(const TaskTable &table)
 {
     const int next = table.CurrentTask + 1;
@@ -8,7 +10,10 @@ int NextTaskSlot(const TaskTable &table)
     return next;
 }
 
-bool NextTaskAvailable(const TaskTable &table) { return !table.Tasks(2).Name.isEmpty(); }
+bool NextTaskAvailable(const TaskTable &table)
+{
+    return !table.Tasks(2).Name.isEmpty();
+}
 
 int NamedSlotCount(const TaskTable &table)
 {
@@ -33,7 +38,7 @@ QString RenumberGotosAfterDelete(const QString &mainText, int deletedTask)
     // Upper-case first so lower-case commands renumber too; GOTOFIXED keeps a command that
     // was already renumbered from moving again in a later pass.
     for (int i = 9; i >= deletedTask + 1; --i) {
-        text = text.toUpper();
+        UpperCaseProgramTextInPlace(text);
         text.replace(QStringLiteral("GOTO;%1").arg(i), QStringLiteral("GOTOFIXED;%1").arg(i - 1));
     }
     text.replace(QStringLiteral("GOTO;%1").arg(deletedTask),
@@ -53,6 +58,12 @@ bool DeleteTask(TaskTable &table, int deletedTask)
     return true;
 }
 
-QString StartupProgramText() { return QStringLiteral("STARTPROG\r\n\r\nENDPROG\r\n"); }
+QString StartupProgramText()
+{
+    return QStringLiteral("STARTPROG\r\n\r\nENDPROG\r\n");
+}
 
-QString NewProgramText() { return QStringLiteral("STARTPROG\r\n\r\nENDPROG"); }
+QString NewProgramText()
+{
+    return QStringLiteral("STARTPROG\r\n\r\nENDPROG");
+}

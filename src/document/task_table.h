@@ -15,7 +15,7 @@ constexpr int kSlotCount = 10;
 
 struct TaskTable {
     std::array<TaskSlot, kSlotCount> entries; // entries[0] is slot 1
-    int CurrentTask = 1; // slot number 1..10 of the task shown in the editor
+    int CurrentTask = 1;                      // slot number 1..10 of the task shown in the editor
     bool ProgramSaved = true;
     QString FileName;
 

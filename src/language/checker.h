@@ -22,8 +22,8 @@ struct LanguageHooks {
 inline const QString kErrorSeparator = QStringLiteral("\u00a7");
 inline const QString kCorrect = QStringLiteral("Correct\u00a7");
 
-QString CheckProgram(TaskTable &table, const MotorWiring &wiring,
-                     const LanguageHooks &hooks = {});
+QString CheckProgram(TaskTable &table, const MotorWiring &wiring, const LanguageHooks &hooks = {});
 
-// "Error <code>, Line <line>, Task <slot-1>: <text>"; only 201 uses `command`.
-QString CheckErrorText(qint32 code, qint16 line, qint16 slot, const QString &command = QString());
+// "Error <code>, Line <line>, Task <slot-1>: <text>"; only 201 uses `command`. Line numbers
+// are not cut to 16 bits, so a task longer than 32767 lines still gets true line numbers.
+QString CheckErrorText(qint32 code, int line, int slot, const QString &command = QString());

@@ -13,6 +13,7 @@ enum class Op : uint8_t {
     SetVariable = 0x14,
     GetVersions = 0x15,
     GetMemoryMap = 0x20,
+    AddVariable = 0x24,
     SetMotorOnOff = 0x21,
     StartTaskDownload = 0x25,
     BranchNear = 0x27,

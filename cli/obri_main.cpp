@@ -1,0 +1,130 @@
+// obri: the command-line front end. check and compile run the checker and the compiler's
+// translation on a program file; the RCX commands go to the link code.
+#include "link_commands.h"
+#include "obri_args.h"
+
+#include "document/task_table.h"
+#include "language/checker.h"
+#include "language/compiler.h"
+#include "rcx/call_log_control.h"
+
+#if __has_include("rcx/bytecode_recorder.h")
+#include "rcx/bytecode_recorder.h"
+#define OBRI_HAS_BYTECODE 1
+#endif
+
+#include <QCoreApplication>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+const char *const kUsage =
+    "usage: obri check [wiring] FILE.obx\n"
+    "       obri compile [wiring] [--slot N] [--bytecode] FILE.obx\n"
+    "       obri download|run|stop|status|firmware ...\n"
+    "wiring: --arm=V --base=V --claw=V (V: X, 0, 1, 2), --arm-inv --base-inv --claw-inv\n";
+
+int Usage(const QString &problem = {})
+{
+    if (!problem.isEmpty())
+        PrintError(problem);
+    fputs(kUsage, stderr);
+    return kExitUsage;
+}
+
+// The program, checked. Returns an exit code, or -1 when the program is correct.
+int LoadAndCheck(const ObriArgs &args, TaskTable &table, bool printCorrect)
+{
+    if (args.files.size() != 1)
+        return Usage(args.files.isEmpty() ? u"no program file given"_s
+                                          : u"one program file at a time"_s);
+    if (!LoadProgramOrReport(args.files.first(), table))
+        return kExitUsage;
+    const QString errors = CheckProgram(table, args.wiring);
+    if (errors == kCorrect && !printCorrect)
+        return -1;
+    PrintOut(errors + u'\n');
+    return errors == kCorrect ? 0 : 1;
+}
+
+#ifdef OBRI_HAS_BYTECODE
+int PrintByteCode(TaskTable &table, const ObriArgs &args)
+{
+    ByteCodeRecorder recorder;
+    CompileProgram(table, args.wiring, recorder, args.slot);
+    if (!recorder.errors().isEmpty()) {
+        for (const QString &error : recorder.errors())
+            PrintError(error);
+        return 1;
+    }
+    QString out;
+    for (const ByteCodeRecorder::Task &task : recorder.tasks()) {
+        out += "task "_L1 + QString::number(task.number) + u':';
+        for (const char byte : task.code)
+            out += u' ' +
+                   QString::number(static_cast<unsigned char>(byte), 16).rightJustified(2, u'0');
+        out += u'\n';
+    }
+    PrintOut(out);
+    return 0;
+}
+#endif
+
+int Check(const QStringList &rest)
+{
+    QString error;
+    const std::optional<ObriArgs> args = ParseObriArgs(rest, {}, &error);
+    if (!args)
+        return Usage(error);
+    TaskTable table;
+    return LoadAndCheck(*args, table, true);
+}
+
+int Compile(const QStringList &rest)
+{
+    QString error;
+    const std::optional<ObriArgs> args = ParseObriArgs(rest, {true, true}, &error);
+    if (!args)
+        return Usage(error);
+#ifndef OBRI_HAS_BYTECODE
+    if (args->bytecode)
+        return Usage(u"--bytecode: not available in this build"_s);
+#endif
+    TaskTable table;
+    if (const int exitCode = LoadAndCheck(*args, table, false); exitCode >= 0)
+        return exitCode;
+#ifdef OBRI_HAS_BYTECODE
+    if (args->bytecode)
+        return PrintByteCode(table, *args);
+#endif
+    CallLogControl control;
+    CompileProgram(table, args->wiring, control, args->slot);
+    PrintOut(control.calls().join(u'\n') + u'\n');
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return Usage();
+    const QString command = args.takeFirst();
+    if (command == "check"_L1)
+        return Check(args);
+    if (command == "compile"_L1)
+        return Compile(args);
+    static const QStringList kLinkCommands = {u"download"_s, u"run"_s, u"stop"_s, u"status"_s,
+                                              u"firmware"_s};
+    if (kLinkCommands.contains(command))
+        return RunLinkCommand(command, args);
+    if (command == "--help"_L1 || command == "-h"_L1 || command == "help"_L1) {
+        fputs(kUsage, stdout);
+        return 0;
+    }
+    return Usage(u"unknown command \"%1\""_s.arg(command));
+}

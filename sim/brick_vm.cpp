@@ -1,0 +1,411 @@
+#include "brick_vm.h"
+
+#include "rcx/opcodes.h"
+
+#include <algorithm>
+
+using rcx::Op;
+
+namespace
+{
+
+constexpr char kMotorNames[3] = {'A', 'B', 'C'};
+
+int16_t le16(const QByteArray &code, int at)
+{
+    return static_cast<int16_t>(static_cast<uint8_t>(code[at]) |
+                                (static_cast<uint8_t>(code[at + 1]) << 8));
+}
+
+uint8_t u8(const QByteArray &code, int at)
+{
+    return static_cast<uint8_t>(code[at]);
+}
+
+// The instructions this machine runs: their length and whether a host may also send them
+// as a direct command.
+struct Instruction {
+    Op op;
+    int length;
+    bool direct;
+};
+constexpr Instruction kInstructions[] = {
+    {Op::StopAllTasks, 1, true},
+    {Op::PowerOff, 1, true},
+    {Op::SetMotorOnOff, 2, true},
+    {Op::SetMotorDirection, 2, true},
+    {Op::PlaySound, 2, true},
+    {Op::StartTask, 2, true},
+    {Op::StopTask, 2, true},
+    {Op::SetPowerDownDelay, 2, true},
+    {Op::SetTransmitterRange, 2, true},
+    {Op::SetMotorPower, 4, true},
+    {Op::SetVariable, 5, true},
+    {Op::AddVariable, 5, true},
+    {Op::SubVariable, 5, true},
+    {Op::BranchNear, 2, false},
+    {Op::DecLoopCounterNear, 2, false},
+    {Op::SetLoopCounter, 3, false},
+    {Op::DecLoopCounterFar, 3, false},
+    {Op::BranchFar, 3, false},
+    {Op::Wait, 4, false},
+    {Op::TestAndBranchNear, 7, false},
+    {Op::TestAndBranchFar, 8, false},
+};
+
+const Instruction *findInstruction(uint8_t op)
+{
+    for (const Instruction &i : kInstructions)
+        if (static_cast<uint8_t>(i.op) == op)
+            return &i;
+    return nullptr;
+}
+
+// 0 for an opcode this machine does not know.
+int instructionLength(uint8_t op)
+{
+    const Instruction *i = findInstruction(op);
+    return i ? i->length : 0;
+}
+
+bool isDirectCommand(uint8_t op)
+{
+    const Instruction *i = findInstruction(op);
+    return i && i->direct;
+}
+
+bool compare(int condition, int a, int b)
+{
+    switch (condition) {
+    case 0:
+        return a <= b;
+    case 1:
+        return a >= b;
+    case 2:
+        return a != b;
+    default:
+        return a == b;
+    }
+}
+
+} // namespace
+
+BrickVm::BrickVm(quint32 seed) : random_(seed) {}
+
+bool BrickVm::anyTaskRunning() const
+{
+    return std::any_of(tasks_.begin(), tasks_.end(), [](const Task &t) { return t.running; });
+}
+
+bool BrickVm::taskRunning(int task) const
+{
+    return task >= 0 && task < kTasks && tasks_[task].running;
+}
+
+std::optional<qint64> BrickVm::nextWakeup() const
+{
+    std::optional<qint64> next;
+    for (const Task &t : tasks_) {
+        if (!t.running)
+            continue;
+        const qint64 at = t.usedThisMs >= kInstructionsPerMs ? now_ + 1 : std::max(t.wakeAt, now_);
+        if (!next || at < *next)
+            next = at;
+    }
+    return next;
+}
+
+void BrickVm::runUntil(qint64 until)
+{
+    for (;;) {
+        bool progressed = false;
+        for (int k = 0; k < kTasks; ++k) {
+            const int i = (nextTask_ + k) % kTasks;
+            Task &t = tasks_[i];
+            if (!t.running || t.wakeAt > now_ || t.usedThisMs >= kInstructionsPerMs)
+                continue;
+            progressed = true;
+            while (t.running && t.wakeAt <= now_ && t.usedThisMs < kInstructionsPerMs) {
+                ++t.usedThisMs;
+                if (step(i) != Step::Next)
+                    break;
+            }
+        }
+        nextTask_ = (nextTask_ + 1) % kTasks;
+        if (progressed)
+            continue;
+        const std::optional<qint64> next = nextWakeup();
+        if (!next || *next > until)
+            break;
+        if (*next > now_) {
+            now_ = *next;
+            for (Task &t : tasks_)
+                t.usedThisMs = 0;
+        }
+    }
+    if (until > now_) {
+        now_ = until;
+        for (Task &t : tasks_)
+            t.usedThisMs = 0;
+    }
+}
+
+BrickVm::Step BrickVm::step(int taskIndex)
+{
+    Task &t = tasks_[taskIndex];
+    const QByteArray &code = (*program_)[taskIndex];
+    if (t.pc == code.size()) {
+        endTask(taskIndex, QStringLiteral("ended"));
+        return Step::Stop;
+    }
+    const uint8_t op = u8(code, t.pc);
+    const int length = instructionLength(op);
+    if (length == 0 || t.pc + length > code.size()) {
+        endTask(taskIndex, QStringLiteral("stopped bad opcode %1 at %2")
+                               .arg(op, 2, 16, QLatin1Char('0'))
+                               .arg(t.pc));
+        return Step::Stop;
+    }
+    int pc = t.pc;
+    t.restarted = false;
+    const Step result = execute(taskIndex, code, pc);
+    if (!t.running || t.restarted)
+        return result;
+    if (pc < 0 || pc > code.size()) {
+        endTask(taskIndex, QStringLiteral("stopped bad branch at %1").arg(t.pc));
+        return Step::Stop;
+    }
+    t.pc = pc;
+    return result;
+}
+
+// Runs the instruction at pc and leaves pc at the next one. taskIndex is -1 for a direct
+// command, which never branches or waits.
+BrickVm::Step BrickVm::execute(int taskIndex, const QByteArray &code, int &pc)
+{
+    const int at = pc;
+    const uint8_t op = u8(code, at);
+    pc = at + instructionLength(op);
+    const int a = at + 1; // offsets count from the first argument byte
+    switch (static_cast<Op>(op)) {
+    case Op::SetMotorOnOff:
+        setMotors(u8(code, a));
+        break;
+    case Op::SetMotorDirection:
+        setDirections(u8(code, a));
+        break;
+    case Op::SetMotorPower:
+        setPowers(u8(code, a), value(u8(code, a + 1), u8(code, a + 2)));
+        break;
+    case Op::PlaySound:
+        if (u8(code, a) <= 5)
+            emitLine(QStringLiteral("sound %1").arg(u8(code, a)));
+        break;
+    case Op::StartTask:
+        startTask(u8(code, a));
+        break;
+    case Op::StopTask:
+        stopTask(u8(code, a));
+        break;
+    case Op::StopAllTasks:
+        stopAllTasks();
+        return Step::Stop;
+    case Op::PowerOff:
+        powerOff();
+        return Step::Stop;
+    case Op::SetPowerDownDelay:
+        powerDownMinutes_ = u8(code, a);
+        break;
+    case Op::SetTransmitterRange:
+        break;
+    case Op::SetVariable:
+    case Op::AddVariable:
+    case Op::SubVariable: {
+        const int index = u8(code, a);
+        if (index >= kVariables)
+            break;
+        const int operand = value(u8(code, a + 1), le16(code, a + 2));
+        int16_t &v = variables_[index];
+        if (op == static_cast<uint8_t>(Op::SetVariable))
+            v = static_cast<int16_t>(operand);
+        else if (op == static_cast<uint8_t>(Op::AddVariable))
+            v = static_cast<int16_t>(v + operand);
+        else
+            v = static_cast<int16_t>(v - operand);
+        break;
+    }
+    case Op::Wait: {
+        const int hundredths = std::max(0, value(u8(code, a), le16(code, a + 1)));
+        tasks_[taskIndex].wakeAt = now_ + 10 * qint64(hundredths);
+        return Step::Wait;
+    }
+    case Op::SetLoopCounter: {
+        Task &t = tasks_[taskIndex];
+        if (t.loopTop < kLoopDepth - 1)
+            ++t.loopTop; // a fifth nested counter overwrites the top, as on the brick
+        t.loops[t.loopTop] = value(u8(code, a), u8(code, a + 1));
+        break;
+    }
+    case Op::DecLoopCounterNear:
+    case Op::DecLoopCounterFar: {
+        Task &t = tasks_[taskIndex];
+        const int offset = op == static_cast<uint8_t>(Op::DecLoopCounterNear)
+                               ? u8(code, a)
+                               : static_cast<uint16_t>(le16(code, a));
+        if (t.loopTop < 0) {
+            pc = -1;
+            break;
+        }
+        if (--t.loops[t.loopTop] < 0) {
+            --t.loopTop;
+            pc = a + offset;
+        }
+        break;
+    }
+    case Op::BranchNear: {
+        const uint8_t o = u8(code, a);
+        pc = o < 0x80 ? a + o : a - (o & 0x7f);
+        break;
+    }
+    case Op::BranchFar: {
+        const uint8_t o = u8(code, a);
+        const int distance = (o & 0x7f) + 128 * u8(code, a + 1);
+        pc = (o & 0x80) ? a - distance : a + distance;
+        break;
+    }
+    case Op::TestAndBranchNear:
+    case Op::TestAndBranchFar: {
+        const uint8_t first = u8(code, a);
+        const int v1 = value(first & 0x0f, le16(code, a + 2));
+        const int v2 = value(u8(code, a + 1), u8(code, a + 4));
+        const int offsetAt = a + 5;
+        if (compare(first >> 6, v1, v2))
+            pc = offsetAt + (op == static_cast<uint8_t>(Op::TestAndBranchNear)
+                                 ? u8(code, offsetAt)
+                                 : le16(code, offsetAt));
+        break;
+    }
+    default:
+        break;
+    }
+    return Step::Next;
+}
+
+bool BrickVm::executeDirect(const QByteArray &instruction)
+{
+    if (instruction.isEmpty() || !isDirectCommand(u8(instruction, 0)) ||
+        instruction.size() < instructionLength(u8(instruction, 0)))
+        return false;
+    int pc = 0;
+    execute(-1, instruction, pc);
+    return true;
+}
+
+int BrickVm::value(uint8_t source, int argument)
+{
+    switch (source) {
+    case rcx::kSourceVariable:
+        return argument >= 0 && argument < kVariables ? variables_[argument] : 0;
+    case rcx::kSourceRandom:
+        return argument <= 0 ? 0 : std::uniform_int_distribution<int>(0, argument)(random_);
+    default:
+        return argument;
+    }
+}
+
+void BrickVm::startTask(int task)
+{
+    if (task < 0 || task >= kTasks || !program_ || (*program_)[task].isEmpty())
+        return;
+    Task &t = tasks_[task];
+    const int used = t.usedThisMs; // a task restarting itself still pays for its slice
+    t = Task{};
+    t.running = true;
+    t.restarted = true;
+    t.wakeAt = now_;
+    t.usedThisMs = used;
+    emitLine(QStringLiteral("task %1 started").arg(task));
+}
+
+void BrickVm::stopTask(int task)
+{
+    if (taskRunning(task))
+        endTask(task, QStringLiteral("stopped"));
+}
+
+void BrickVm::stopAllTasks()
+{
+    for (int i = 0; i < kTasks; ++i)
+        stopTask(i);
+}
+
+void BrickVm::powerOff()
+{
+    if (powerDownMinutes_ == 0)
+        return;
+    stopAllTasks();
+    poweredOff_ = true;
+    emitLine(QStringLiteral("power-off"));
+}
+
+void BrickVm::endTask(int task, const QString &how)
+{
+    tasks_[task].running = false;
+    emitLine(QStringLiteral("task %1 %2").arg(task).arg(how));
+}
+
+void BrickVm::setMotors(uint8_t code)
+{
+    const MotorMode mode = (code & rcx::kMotorOn)    ? MotorMode::On
+                           : (code & rcx::kMotorOff) ? MotorMode::Off
+                                                     : MotorMode::Float;
+    for (int i = 0; i < 3; ++i) {
+        if ((code & (1 << i)) && motors_[i].mode != mode) {
+            motors_[i].mode = mode;
+            emitMotor(i);
+        }
+    }
+}
+
+void BrickVm::setDirections(uint8_t code)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (!(code & (1 << i)))
+            continue;
+        Motor &m = motors_[i];
+        const bool forward = (code & rcx::kDirFlip) ? !m.forward : (code & rcx::kDirForward) != 0;
+        if (forward != m.forward) {
+            m.forward = forward;
+            emitMotor(i);
+        }
+    }
+}
+
+void BrickVm::setPowers(uint8_t motors, int power)
+{
+    if (power < 0 || power > 7)
+        return;
+    for (int i = 0; i < 3; ++i) {
+        if ((motors & (1 << i)) && motors_[i].power != power) {
+            motors_[i].power = power;
+            emitMotor(i);
+        }
+    }
+}
+
+void BrickVm::emitMotor(int index)
+{
+    static const char *const modes[] = {"off", "on", "float"};
+    const Motor &m = motors_[index];
+    emitLine(QStringLiteral("motor %1 %2 %3 %4")
+                 .arg(QLatin1Char(kMotorNames[index]))
+                 .arg(QLatin1String(modes[static_cast<int>(m.mode)]))
+                 .arg(QLatin1String(m.forward ? "fwd" : "rev"))
+                 .arg(m.power));
+}
+
+void BrickVm::emitLine(const QString &what)
+{
+    if (trace_)
+        trace_(QStringLiteral("%1 %2").arg(now_).arg(what));
+}

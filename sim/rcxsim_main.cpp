@@ -1,0 +1,122 @@
+// rcxsim: the virtual RCX on a pseudo-terminal, for ximora2, obri and any other RCX host.
+#include "virtual_rcx_host.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+const char kUsage[] =
+    "usage: rcxsim [--link PATH] [--usb] [--rom] [--clock=real|fast] [--trace FILE]\n"
+    "              [--drop RATE] [--corrupt RATE] [--mute-after N] [--seed N]\n";
+
+int usageError(const QString &message)
+{
+    std::fprintf(stderr, "rcxsim: %s\n%s", qPrintable(message), kUsage);
+    return 2;
+}
+
+bool parseRate(const QString &text, double *rate)
+{
+    bool ok = false;
+    *rate = text.toDouble(&ok);
+    return ok && *rate >= 0 && *rate <= 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    SimOptions options;
+    QString linkPath;
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    for (int i = 0; i < args.size(); ++i) {
+        QString arg = args[i];
+        QString value;
+        const bool takesValue = arg == "--link" || arg == "--trace" || arg == "--drop" ||
+                                arg == "--corrupt" || arg == "--mute-after" || arg == "--seed";
+        if (takesValue) {
+            if (i + 1 >= args.size())
+                return usageError(QStringLiteral("%1 needs a value").arg(arg));
+            value = args[++i];
+        }
+        bool ok = true;
+        if (arg == "--usb")
+            options.usb = true;
+        else if (arg == "--rom")
+            options.romOnly = true;
+        else if (arg == "--clock=real")
+            options.fastClock = false;
+        else if (arg == "--clock=fast")
+            options.fastClock = true;
+        else if (arg == "--link")
+            linkPath = value;
+        else if (arg == "--trace")
+            options.tracePath = value;
+        else if (arg == "--drop")
+            ok = parseRate(value, &options.dropRate);
+        else if (arg == "--corrupt")
+            ok = parseRate(value, &options.corruptRate);
+        else if (arg == "--mute-after")
+            options.muteAfter = value.toInt(&ok);
+        else if (arg == "--seed")
+            options.seed = value.toUInt(&ok);
+        else if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else
+            return usageError(QStringLiteral("unknown option %1").arg(arg));
+        if (!ok)
+            return usageError(QStringLiteral("bad value %1 for %2").arg(value, arg));
+    }
+
+    // Wait for a termination signal in this thread; the host serves from its own.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    VirtualRcxHost host(options);
+    QString error;
+    if (!host.start(&error)) {
+        std::fprintf(stderr, "rcxsim: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QByteArray device = host.devicePath().toLocal8Bit();
+    const QByteArray link = linkPath.toLocal8Bit();
+    if (!link.isEmpty()) {
+        struct stat st {
+        };
+        if (lstat(link.constData(), &st) == 0) {
+            if (!S_ISLNK(st.st_mode)) {
+                std::fprintf(stderr, "rcxsim: %s exists and is not a symbolic link\n",
+                             link.constData());
+                return 1;
+            }
+            unlink(link.constData());
+        }
+        if (symlink(device.constData(), link.constData()) != 0) {
+            std::perror("rcxsim: cannot create the link");
+            return 1;
+        }
+    }
+    std::printf("%s\n", link.isEmpty() ? device.constData() : link.constData());
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    host.stop();
+    if (!link.isEmpty())
+        unlink(link.constData());
+    return 0;
+}

@@ -1,0 +1,258 @@
+#include "virtual_rcx_host.h"
+
+#include "fault_injector.h"
+#include "sim_brick.h"
+#include "sim_framing.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+
+// 2400 baud, 11 bits a character (start, 8 data, parity, stop).
+constexpr double kMsPerByte = 11.0 * 1000.0 / 2400.0;
+// How much faster than real time the fast clock may run programs; a program that loops
+// forever then still cannot flood the trace.
+constexpr double kFastClockFactor = 100.0;
+constexpr double kMaxFastCredit = 60000.0;
+// A request that stopped arriving this long ago is given up.
+constexpr double kPartialTimeoutMs = 300.0;
+
+struct PendingByte {
+    double due;
+    char byte;
+};
+
+} // namespace
+
+struct VirtualRcxHost::Impl {
+    explicit Impl(const SimOptions &o)
+        : options(o), brick(o.romOnly, o.seed),
+          faults(o.dropRate, o.corruptRate, o.muteAfter, o.seed)
+    {
+    }
+
+    void serve();
+    double elapsedMs() const
+    {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count();
+    }
+    void send(QByteArray bytes, double now);
+    void flushDue(double now);
+    void receive(const QByteArray &bytes, double now);
+    void handleRequests(double now);
+    void advanceClock(double now);
+    int pollTimeout(double now) const;
+    void trace(const QString &line);
+
+    SimOptions options;
+    SimBrick brick;
+    FaultInjector faults;
+    FrameDecoder decoder;
+    QFile traceFile;
+    int master = -1, slave = -1;
+    int wake[2] = {-1, -1};
+    QString path;
+    std::thread thread;
+    std::atomic<bool> stopping{false};
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::deque<PendingByte> output;
+    double lineFreeAt = 0;
+    double lastInput = 0;
+    double lastTick = 0;
+    double fastCredit = 0;
+};
+
+VirtualRcxHost::VirtualRcxHost(const SimOptions &o) : d(std::make_unique<Impl>(o)) {}
+
+VirtualRcxHost::~VirtualRcxHost()
+{
+    stop();
+}
+
+bool VirtualRcxHost::start(QString *error)
+{
+    auto fail = [&](const QString &text) {
+        if (error)
+            *error = text;
+        stop();
+        return false;
+    };
+    if (d->thread.joinable())
+        return true;
+    if (!d->options.tracePath.isEmpty()) {
+        d->traceFile.setFileName(d->options.tracePath);
+        if (!d->traceFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+            return fail(QStringLiteral("Cannot write the trace file %1: %2")
+                            .arg(d->options.tracePath, d->traceFile.errorString()));
+        d->brick.vm().setTraceSink([impl = d.get()](const QString &line) { impl->trace(line); });
+    }
+    char name[256] = {};
+    if (openpty(&d->master, &d->slave, name, nullptr, nullptr) != 0)
+        return fail(QStringLiteral("Cannot open a pseudo-terminal: %1")
+                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    // Raw from the start, so that a host that sets no line mode (as on USB) sees plain bytes.
+    termios raw{};
+    tcgetattr(d->slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(d->slave, TCSANOW, &raw);
+    fcntl(d->master, F_SETFL, fcntl(d->master, F_GETFL) | O_NONBLOCK);
+    fcntl(d->master, F_SETFD, FD_CLOEXEC);
+    fcntl(d->slave, F_SETFD, FD_CLOEXEC);
+    if (pipe2(d->wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        return fail(QStringLiteral("Cannot create a pipe: %1")
+                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    d->path = QString::fromLocal8Bit(name);
+    d->stopping = false;
+    d->thread = std::thread([impl = d.get()] { impl->serve(); });
+    return true;
+}
+
+QString VirtualRcxHost::devicePath() const
+{
+    return d->path;
+}
+
+void VirtualRcxHost::stop()
+{
+    if (d->thread.joinable()) {
+        d->stopping = true;
+        const char byte = 0;
+        [[maybe_unused]] ssize_t n = write(d->wake[1], &byte, 1);
+        d->thread.join();
+    }
+    for (int *fd : {&d->master, &d->slave, &d->wake[0], &d->wake[1]}) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
+    d->traceFile.close();
+}
+
+void VirtualRcxHost::Impl::trace(const QString &line)
+{
+    traceFile.write(line.toUtf8() + '\n');
+    traceFile.flush();
+}
+
+void VirtualRcxHost::Impl::serve()
+{
+    char buffer[4096];
+    while (!stopping) {
+        const double now = elapsedMs();
+        pollfd fds[2] = {{master, POLLIN, 0}, {wake[0], POLLIN, 0}};
+        if (poll(fds, 2, pollTimeout(now)) < 0 && errno != EINTR)
+            break;
+        const double after = elapsedMs();
+        if (fds[0].revents & POLLIN) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0)
+                receive(QByteArray(buffer, int(n)), after);
+        }
+        advanceClock(after);
+        if (decoder.hasPartial() && after - lastInput > kPartialTimeoutMs) {
+            while (decoder.hasPartial()) {
+                decoder.dropPartial();
+                handleRequests(after);
+            }
+        }
+        flushDue(after);
+    }
+}
+
+int VirtualRcxHost::Impl::pollTimeout(double now) const
+{
+    double wait = 1000;
+    if (!output.empty())
+        wait = std::min(wait, output.front().due - now);
+    if (decoder.hasPartial())
+        wait = std::min(wait, lastInput + kPartialTimeoutMs - now + 1);
+    if (const std::optional<qint64> next = brick.vm().nextWakeup())
+        wait = std::min(wait, options.fastClock ? 1.0 : double(*next) - now);
+    return std::max(0, int(std::ceil(wait)));
+}
+
+void VirtualRcxHost::Impl::advanceClock(double now)
+{
+    BrickVm &vm = brick.vm();
+    if (!options.fastClock) {
+        vm.runUntil(qint64(now));
+    } else if (!vm.anyTaskRunning()) {
+        fastCredit = 0; // an idle brick's clock stands still in virtual time
+        vm.runUntil(vm.now());
+    } else {
+        fastCredit = std::min(kMaxFastCredit, fastCredit + (now - lastTick) * kFastClockFactor);
+        const qint64 before = vm.now();
+        vm.runUntil(before + qint64(fastCredit));
+        fastCredit -= double(vm.now() - before);
+    }
+    lastTick = now;
+}
+
+void VirtualRcxHost::Impl::receive(const QByteArray &bytes, double now)
+{
+    lastInput = now;
+    if (!options.usb) {
+        QByteArray echo = bytes;
+        if (faults.pass(&echo))
+            send(echo, now);
+    }
+    advanceClock(now);
+    decoder.feed(bytes);
+    handleRequests(now);
+}
+
+void VirtualRcxHost::Impl::handleRequests(double now)
+{
+    while (std::optional<SimRequest> request = decoder.next()) {
+        if (!faults.answerRequest())
+            continue;
+        std::optional<QByteArray> reply = brick.handle(request->payload);
+        decoder.setFastFraming(brick.fastFraming());
+        if (!reply)
+            continue;
+        QByteArray bytes = encodeReply(*reply, request->fast);
+        if (faults.pass(&bytes))
+            send(bytes, now);
+    }
+}
+
+// Queues bytes for the host; the real clock spaces them as the serial line would.
+void VirtualRcxHost::Impl::send(QByteArray bytes, double now)
+{
+    for (char byte : bytes) {
+        double due = now;
+        if (!options.fastClock) {
+            due = std::max(now, lineFreeAt) + kMsPerByte;
+            lineFreeAt = due;
+        }
+        output.push_back({due, byte});
+    }
+}
+
+void VirtualRcxHost::Impl::flushDue(double now)
+{
+    QByteArray due;
+    while (!output.empty() && output.front().due <= now) {
+        due.append(output.front().byte);
+        output.pop_front();
+    }
+    if (due.isEmpty())
+        return;
+    // Bytes nobody reads (a full pty buffer) are lost, as on the air.
+    [[maybe_unused]] ssize_t n = write(master, due.constData(), size_t(due.size()));
+}

@@ -1,0 +1,205 @@
+#include "document/program_file.h"
+
+#include "document/cp1252.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+// Larger than any program the editor can hold; keeps a stray huge file from exhausting memory.
+constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+
+const QString kEndTask = u"[EndTask]"_s;
+
+void SetError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+QString Quoted(const QString &path)
+{
+    return u'"' + QFileInfo(path).filePath() + u'"';
+}
+
+// Reads lines ending at CR, or at CR LF taken together.
+class FileLines
+{
+  public:
+    explicit FileLines(QStringView text) : m_text(text) {}
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    int lineNumber() const { return m_line; }
+    QStringView next()
+    {
+        const qsizetype cr = m_text.indexOf(u'\r', m_pos);
+        const qsizetype end = cr < 0 ? m_text.size() : cr;
+        const QStringView line = m_text.sliced(m_pos, end - m_pos);
+        m_pos = end + 1;
+        if (cr >= 0 && m_pos < m_text.size() && m_text[m_pos] == u'\n')
+            ++m_pos;
+        ++m_line;
+        return line;
+    }
+
+  private:
+    QStringView m_text;
+    qsizetype m_pos = 0;
+    int m_line = 0;
+};
+
+// "€" or "😀 (U+1F600)": the character at `index`, whole even when it takes two UTF-16 units.
+QString DescribeCharacter(const QString &text, qsizetype index)
+{
+    char32_t code = text[index].unicode();
+    qsizetype length = 1;
+    if (text[index].isHighSurrogate() && index + 1 < text.size() &&
+        text[index + 1].isLowSurrogate()) {
+        code = QChar::surrogateToUcs4(text[index], text[index + 1]);
+        length = 2;
+    }
+    return u"\"%1\" (U+%2)"_s.arg(text.mid(index, length),
+                                  QString::number(code, 16).toUpper().rightJustified(4, u'0'));
+}
+
+// Names which slot holds a character the code page cannot store.
+QString UnstorableReason(const TaskTable &table)
+{
+    for (int n = 1; n <= kSlotCount; ++n) {
+        const TaskSlot &slot = table.Tasks(n);
+        for (const auto &[field, text] :
+             {std::pair{u"name"_s, slot.Name}, {u"text"_s, slot.Text}}) {
+            qsizetype bad = 0;
+            if (!EncodeCp1252(text, &bad))
+                return u"The %1 of task %2 holds the character %3, which a program file cannot "
+                       u"store (Windows-1252). Nothing was written."_s.arg(field)
+                           .arg(n - 1)
+                           .arg(DescribeCharacter(text, bad));
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+QByteArray ProgramFileBytes(const TaskTable &table, QString *error)
+{
+    QString text;
+    for (int n = 1; n <= kSlotCount; ++n) {
+        const TaskSlot &slot = table.Tasks(n);
+        text += "[Task"_L1 + QString::number(n) + "]\r\n[TaskName:"_L1 + slot.Name +
+                "]\r\n[StartTask]\r\n"_L1 + slot.Text + "\r\n"_L1 + kEndTask + "\r\n"_L1;
+    }
+    text += "***EOF***\r\n"_L1;
+    const std::optional<QByteArray> bytes = EncodeCp1252(text);
+    if (!bytes) {
+        SetError(error, UnstorableReason(table));
+        return {};
+    }
+    return *bytes;
+}
+
+bool WriteProgramFile(const QString &path, const TaskTable &table, QString *error)
+{
+    QString reason;
+    const QByteArray bytes = ProgramFileBytes(table, &reason);
+    if (bytes.isEmpty()) {
+        SetError(error, u"Cannot save %1: %2"_s.arg(Quoted(path), reason));
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        SetError(error, u"Cannot save %1: %2"_s.arg(Quoted(path), file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool ParseProgramFile(const QByteArray &bytes, TaskTable &table, QString *error)
+{
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) {
+        SetError(error,
+                 u"it holds binary data (a NUL byte at offset %1), not program text"_s.arg(nul));
+        return false;
+    }
+    qsizetype badOffset = 0;
+    const std::optional<QString> text = DecodeCp1252(bytes, &badOffset);
+    if (!text) {
+        SetError(
+            error,
+            u"byte 0x%1 at offset %2 is not Windows-1252 text"_s
+                .arg(QString::number(static_cast<unsigned char>(bytes[badOffset]), 16).toUpper())
+                .arg(badOffset));
+        return false;
+    }
+    // Parse into a table of our own, so a fault leaves the caller's program as it was.
+    std::array<TaskSlot, kSlotCount> parsed;
+    FileLines lines(*text);
+    for (int n = 1; n <= kSlotCount; ++n) {
+        TaskSlot &slot = parsed[size_t(n - 1)];
+        for (int header = 0; header < 3; ++header) {
+            if (lines.atEnd()) {
+                SetError(error, u"it ends after %1 of the ten task blocks"_s.arg(n - 1));
+                return false;
+            }
+            const QStringView line = lines.next();
+            if (header != 1)
+                continue;
+            if (line.size() < 11) {
+                SetError(error, u"line %1 should be a task name line such as "
+                                u"\"[TaskName:Main]\" but is too short"_s.arg(lines.lineNumber()));
+                return false;
+            }
+            slot.Name = line.sliced(10, line.size() - 11).toString();
+        }
+        for (;;) {
+            if (lines.atEnd()) {
+                SetError(error, u"the block of [Task%1] has no [EndTask] line"_s.arg(n));
+                return false;
+            }
+            const QStringView line = lines.next();
+            if (line == kEndTask)
+                break;
+            slot.Text += line;
+            slot.Text += "\r\n"_L1;
+        }
+    }
+    if (lines.atEnd()) {
+        SetError(error, u"the end marker (***EOF***) after the tenth task block is missing"_s);
+        return false;
+    }
+    table.entries = std::move(parsed);
+    return true;
+}
+
+bool ReadProgramFile(const QString &path, TaskTable &table, QString *error)
+{
+    const auto fail = [&](const QString &reason) {
+        SetError(error, u"Cannot open %1: %2."_s.arg(Quoted(path), reason));
+        return false;
+    };
+    const QFileInfo info(path);
+    if (info.isDir())
+        return fail(u"it is a folder, not a program file"_s);
+    // A pipe or a device could block the read forever or never end.
+    if (info.exists() && !info.isFile())
+        return fail(u"it is not a regular file"_s);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    if (file.size() > kMaxFileSize)
+        return fail(u"it is too large for a program file (%1 bytes)"_s.arg(file.size()));
+    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
+    if (bytes.size() > kMaxFileSize)
+        return fail(u"it is too large for a program file"_s);
+    QString reason;
+    if (!ParseProgramFile(bytes, table, &reason))
+        return fail(reason);
+    return true;
+}

@@ -1,0 +1,20 @@
+// Program files (.obx): ten task blocks ([TaskN], [TaskName:name], [StartTask], the text,
+// [EndTask]) and an end marker, Windows-1252 with CR LF. A failed read leaves the table as
+// it was; a failed write leaves the old file whole.
+#pragma once
+
+#include "document/task_table.h"
+
+#include <QString>
+
+// Writes all ten slots. Refuses, writing nothing, a program holding characters that
+// Windows-1252 cannot store. Does not touch ProgramSaved or FileName.
+bool WriteProgramFile(const QString &path, const TaskTable &table, QString *error);
+
+// Replaces the ten slots' names and texts with the file's; every text comes back with one
+// more CR LF than it was written with. CurrentTask, ProgramSaved and FileName stay.
+bool ReadProgramFile(const QString &path, TaskTable &table, QString *error);
+
+// The same two on bytes in memory (the file functions wrap these).
+QByteArray ProgramFileBytes(const TaskTable &table, QString *error);
+bool ParseProgramFile(const QByteArray &bytes, TaskTable &table, QString *error);

@@ -1,6 +1,7 @@
 #include "shell/document_commands.h"
 
 #include "dialogs/common_dialog.h"
+#include "document/frm_tasks.h"
 #include "document/program_file.h"
 #include "shell/app_state.h"
 #include "shell/frm_main.h"
@@ -83,7 +84,7 @@ void DocumentCommands::ResetProgram(const QString &mainText, bool programSaved,
     for (int slot = 2; slot <= kSlotCount; ++slot)
         program.Tasks(slot) = TaskSlot{};
     m_window.setNextTaskEnabled(false);
-    m_window.setTaskPanel(QStringLiteral("Current Task: 0. Main"));
+    m_window.setTaskPanel(TaskPanelText(program, 1));
     program.ProgramSaved = programSaved;
 }
 
@@ -123,7 +124,7 @@ void DocumentCommands::open()
     m_window.applyNextTaskAvailability();
     m_window.setWindowTitle(NamedTitle(path));
     program.CurrentTask = 1;
-    m_window.setTaskPanel(QStringLiteral("Current Task: 0. ") + program.Tasks(1).Name);
+    m_window.setTaskPanel(TaskPanelText(program, 1));
     m_window.loadEditor(program.Tasks(1).Text);
     program.ProgramSaved = true;
     m_window.portCommands().refreshPortStatus();

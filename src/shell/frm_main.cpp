@@ -457,8 +457,7 @@ void FrmMain::ShowTask(int slot)
 {
     m_state.program.CurrentTask = slot;
     loadEditor(m_state.program.Tasks(slot).Text);
-    setTaskPanel(
-        QStringLiteral("Current Task: %1. %2").arg(slot - 1).arg(m_state.program.Tasks(slot).Name));
+    setTaskPanel(TaskPanelText(m_state.program, slot));
 }
 
 void FrmMain::setNextTaskEnabled(bool enabled)

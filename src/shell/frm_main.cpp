@@ -572,8 +572,9 @@ bool FrmMain::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == m_editor && type == QEvent::KeyRelease)
         updateCaretPanels();
+    // A click inside a selection moves the caret only once the editor has the release.
     if (watched == m_editor->viewport() && type == QEvent::MouseButtonRelease)
-        updateCaretPanels();
+        QMetaObject::invokeMethod(this, &FrmMain::updateCaretPanels, Qt::QueuedConnection);
     if (type == QEvent::KeyRelease || type == QEvent::ApplicationActivate ||
         (watched == this && type == QEvent::WindowActivate))
         updateKeyPanels();

@@ -195,6 +195,44 @@ TEST_F(ShellTest, TypingUpdatesTheTaskAndTheCaretPanels)
     EXPECT_FALSE(state.program.ProgramSaved);
 }
 
+TEST_F(ShellTest, SelectionsReportTheirLeftEndAndClicksUpdateThePanels)
+{
+    FrmMain &window = loadWindow();
+    auto *editor = window.findChild<QPlainTextEdit *>("txtProgram");
+    auto *column = window.findChild<QLabel *>("sbTextInfoPanel3");
+    window.show();
+    window.loadEditor("abcdef");
+    for (const auto &[anchor, position] : {std::pair{5, 2}, std::pair{2, 5}}) {
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(anchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+        editor->setTextCursor(cursor);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+        QApplication::sendEvent(editor, &release);
+        EXPECT_EQ(column->text(), "Column 3") << anchor << " to " << position;
+    }
+    QTextCursor at4 = editor->textCursor();
+    at4.setPosition(4);
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      editor->cursorRect(at4).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(column->text(), "Column 5");
+    window.hide();
+}
+
+TEST_F(ShellTest, MainWindowIsCentredAndFixedInSize)
+{
+    FrmMain &window = loadWindow();
+    window.show();
+    const QRect screen = window.screen()->geometry();
+    const QRect frame = window.frameGeometry();
+    EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 1);
+    EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 1);
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    EXPECT_EQ(window.width(), Twips(7392));
+    window.hide();
+}
+
 TEST_F(ShellTest, InsertTogglesOverwriteAndTheInsPanel)
 {
     FrmMain &window = loadWindow();

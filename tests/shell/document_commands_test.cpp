@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 
 namespace
@@ -20,8 +22,19 @@ ModalAnswer::Handler ChooseFile(const QString &path)
             modal->close();
             return;
         }
-        dialog->selectFile(path);
-        static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides accept()
+        // The dialog fills its folder in the background and clears the name field when the
+        // folder arrives: type the answer again until the dialog takes it.
+        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        QTest::qWaitFor(
+            [&] {
+                name->setText(path);
+                static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides accept()
+                return !dialog->isVisible();
+            },
+            5000);
+        if (dialog->isVisible())
+            dialog->close(); // not taken: the test's own checks fail
     };
 }
 

@@ -33,9 +33,15 @@ std::vector<SemanticsCase> cases()
         {"WaitInLoops", QStringLiteral("L300 W32767 L2 W1 E E")},
         {"StrayEndLoop", QStringLiteral("E B L2 B E E B")},
         {"LoopLeftOpen", QStringLiteral("L3 B L4 B")},
+        {"NegativeCount", QStringLiteral("L-5 B L3 B E E B L300 L-1 B E E B")},
         {"EmptyLoops", QStringLiteral("L5 E L300 E L2 L2 E E B")},
         {"UnconnectedMotors", QStringLiteral("L2 on:X off:X fwd:X pow:X:3 B E")},
     };
+}
+
+void PrintTo(const SemanticsCase &c, std::ostream *os)
+{
+    *os << c.script.toStdString();
 }
 
 class LoopSemantics : public ::testing::TestWithParam<SemanticsCase>

@@ -71,6 +71,11 @@ std::vector<NqcCase> cases()
     };
 }
 
+void PrintTo(const NqcCase &c, std::ostream *os)
+{
+    *os << c.nqcMain.toStdString();
+}
+
 class NqcAgreement : public ::testing::TestWithParam<NqcCase>
 {
 };

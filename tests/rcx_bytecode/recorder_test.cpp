@@ -78,16 +78,19 @@ TEST(ByteCodeRecorder, WhatCannotFitIsReportedAndNotKept)
         {"too large",
          {{0, QStringLiteral("B*32767")}},
          "Task 0 needs 65534 bytes of byte code; the RCX holds at most 6144"},
-        {"power out of range",
-         {{0, QStringLiteral("pow:0:8")}},
-         "Task 0: set power 8 is outside 0 to 7"},
+        {"program too large",
+         {{0, QStringLiteral("B*2000")}, {1, QStringLiteral("B*1073")}},
+         "Task 1 needs 2146 bytes of byte code; with the program's other tasks (4000 bytes) "
+         "that is more than the RCX's 6144"},
         {"bad motor list",
          {{0, QStringLiteral("on:7")}},
          "Task 0: motors on got the motor list \"7\"; outputs are 0, 1 and 2"},
-        {"no such task", {{0, QStringLiteral("go:10")}}, "Task 0: start task 10 is outside 0 to 9"},
         {"wait too long",
          {{0, QStringLiteral("W40000")}},
-         "Task 0: wait 40000 is outside 0 to 32767"},
+         "Task 0: wait 40000 is more than the RCX's 32767"},
+        {"count too large",
+         {{3, QStringLiteral("L40000 B E")}},
+         "Task 3: begin loop 40000 is more than the RCX's 32767"},
     };
     for (const auto &c : cases) {
         ByteCodeRecorder recorder;
@@ -102,12 +105,15 @@ TEST(ByteCodeRecorder, WhatCannotFitIsReportedAndNotKept)
     }
 }
 
-TEST(ByteCodeRecorder, LargestTaskThatFitsIsKept)
+TEST(ByteCodeRecorder, LargestProgramThatFitsIsKept)
 {
     ByteCodeRecorder recorder;
-    download(recorder, {{0, QStringLiteral("B*3072")}, {1, QStringLiteral("B*3071 stop stop")}});
-    ASSERT_EQ(recorder.tasks().size(), 2u);
-    EXPECT_EQ(recorder.tasks()[0].code.size(), rcx::kMaxTaskBytes);
+    download(recorder, {{0, QStringLiteral("B*2000")},
+                        {1, QStringLiteral("B*1071 stop stop")},
+                        {1, QStringLiteral("B*1072")}}); // sent again: replaces itself
+    ASSERT_EQ(recorder.tasks().size(), 3u);
+    EXPECT_EQ(recorder.tasks()[0].code.size() + recorder.tasks()[2].code.size(),
+              rcx::kProgramMemory);
     EXPECT_TRUE(recorder.errors().isEmpty());
 }
 

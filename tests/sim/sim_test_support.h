@@ -5,14 +5,38 @@
 #include "sim_brick.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QList>
 #include <QStringList>
+#include <QThread>
 
 #include <optional>
 
 inline QByteArray hex(const char *text)
 {
     return QByteArray::fromHex(text);
+}
+
+inline QStringList readLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+// A trace file's lines once `last` has appeared in it (or after five seconds).
+inline QStringList traceUntil(const QString &path, const QString &last)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QStringList lines = readLines(path);
+    while (!lines.contains(last) && timer.elapsed() < 5000) {
+        QThread::msleep(10);
+        lines = readLines(path);
+    }
+    return lines;
 }
 
 // A brick whose trace lines are collected.

@@ -4,10 +4,7 @@
 #include "sim_test_support.h"
 #include "virtual_rcx_host.h"
 
-#include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -16,23 +13,6 @@ namespace
 
 const QByteArray kAliveWire = hex("55ff0010ef10ef");
 const QByteArray kAliveReply = hex("55ff00ef10ef10");
-
-// The trace's lines once `last` has appeared (or after a few seconds).
-QStringList traceUntil(const QString &path, const QString &last)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QStringList lines;
-    while (timer.elapsed() < 5000) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly | QIODevice::Text))
-            lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-        if (lines.contains(last))
-            break;
-        QThread::msleep(10);
-    }
-    return lines;
-}
 
 struct LinkCase {
     bool usb;

@@ -79,6 +79,21 @@ TEST(Brick, MemoryIsSharedByAllProgramSlots)
     EXPECT_EQ(b.brick.freeMemory(), 0);
 }
 
+TEST(Brick, MemoryMapShowsTheFreeSpace)
+{
+    TracedBrick b;
+    ASSERT_TRUE(b.download(0, QByteArray(10, '\x50')));
+    const std::optional<QByteArray> reply = b.brick.handle(hex("20"));
+    ASSERT_TRUE(reply.has_value());
+    ASSERT_EQ(reply->size(), 1 + 188);
+    auto address = [&](int index) {
+        return (quint8(reply->at(1 + 2 * index)) << 8) | quint8(reply->at(2 + 2 * index));
+    };
+    const int task0 = address(8); // after the slot's eight subroutines
+    EXPECT_EQ(address(92) - task0, 10);
+    EXPECT_EQ(address(93) - task0, SimBrick::kProgramMemory - 1);
+}
+
 TEST(Brick, DownloadedTasksBelongToTheSelectedSlot)
 {
     TracedBrick b;

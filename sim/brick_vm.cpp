@@ -209,10 +209,10 @@ BrickVm::Step BrickVm::execute(int taskIndex, const QByteArray &code, int &pc)
         break;
     case Op::StopAllTasks:
         stopAllTasks();
-        return Step::Stop;
+        break;
     case Op::PowerOff:
         powerOff();
-        return Step::Stop;
+        break;
     case Op::SetPowerDownDelay:
         powerDownMinutes_ = u8(code, a);
         break;

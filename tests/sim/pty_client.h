@@ -64,6 +64,18 @@ class PtyClient
         return got;
     }
 
+    // Everything that arrives until the line has been quiet for `quietMs`.
+    QByteArray receiveUntilQuiet(int quietMs = 300)
+    {
+        QByteArray got;
+        for (;;) {
+            const QByteArray more = receive(1 << 16, quietMs);
+            if (more.isEmpty() || got.size() > (1 << 20))
+                return got;
+            got += more;
+        }
+    }
+
   private:
     int fd_ = -1;
 };

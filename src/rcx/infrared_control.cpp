@@ -1,0 +1,590 @@
+#include "rcx/infrared_control.h"
+
+#include "rcx/assembler.h"
+#include "rcx/link_worker.h"
+#include "rcx/opcodes.h"
+#include "rcx/port_map.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <condition_variable>
+#include <mutex>
+
+#if __has_include("virtual_rcx_host.h")
+#include "virtual_rcx_host.h"
+#define XIMORA_HAS_VIRTUAL_RCX 1
+#else
+class VirtualRcxHost
+{
+};
+#endif
+
+using rcx::LinkFault;
+using rcx::LinkSession;
+
+namespace
+{
+
+constexpr int kQuerySlackMs = 2000;
+constexpr int kWaitStepMs = 50;
+
+// Worst case of one query: every attempt of a small request times out.
+int queryBudgetMs(int payloadBytes, int replyBytes, int attempts = 4, int extraMs = 0)
+{
+    return attempts * (rcx::RcxTransport::attemptTimeoutMs(payloadBytes, replyBytes, true) +
+                       extraMs + rcx::RcxTransport::kQuietMs);
+}
+
+QByteArray payload(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
+// The link for a job, reopening a device that hung up since the last one (a tower plugged
+// back in, a virtual RCX restarted on the same path).
+rcx::RcxLink *linkOf(LinkSession &s)
+{
+    if (!s.pipe)
+        return nullptr;
+    if (!s.pipe->isHealthy()) {
+        QString ignored;
+        if (!s.pipe->open(&ignored))
+            return s.link.get();
+        s.link->transport().resetToggle();
+    }
+    return s.link.get();
+}
+
+} // namespace
+
+InfraredControl::InfraredControl(QObject *parent)
+    : RcxControl(parent), m_taskBlock(rcx::RcxLink::kDefaultTaskBlock),
+      m_worker(std::make_unique<rcx::LinkWorker>()),
+      m_program(std::make_unique<rcx::ProgramAssembler>())
+{
+}
+
+InfraredControl::~InfraredControl()
+{
+    m_worker->cancelAll();
+    m_worker.reset();
+#ifdef XIMORA_HAS_VIRTUAL_RCX
+    if (m_virtual)
+        m_virtual->stop();
+#endif
+}
+
+void InfraredControl::setDeviceOverride(const QString &path)
+{
+    m_override = path;
+}
+
+void InfraredControl::setTaskBlockSize(int bytes)
+{
+    m_taskBlock = bytes;
+}
+
+void InfraredControl::setProgressHandler(std::function<void(qint64, qint64)> handler)
+{
+    m_progress = std::move(handler);
+}
+
+bool InfraredControl::waitUntilIdle(int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (m_worker->pending() > 0) {
+        if (clock.elapsed() >= timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, kWaitStepMs);
+        QThread::msleep(5);
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+template <typename T>
+T InfraredControl::ask(std::function<T(LinkSession &)> job, T fallback, int ownMs)
+{
+    struct State {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        std::atomic<bool> abandoned{false};
+        std::optional<T> value;
+    };
+    auto state = std::make_shared<State>();
+    m_worker->post([state, job](LinkSession *s) {
+        std::optional<T> value;
+        if (s && !state->abandoned)
+            value = job(*s);
+        std::lock_guard<std::mutex> g(state->lock);
+        state->value = std::move(value);
+        state->finished = true;
+        state->done.notify_all();
+    });
+    // Bounded: this query's own worst case plus the work queued ahead of it.
+    const qint64 budget = ownMs + outstandingMs() + kQuerySlackMs;
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_lock<std::mutex> g(state->lock);
+    while (!state->finished && clock.elapsed() < budget) {
+        g.unlock();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        g.lock();
+        state->done.wait_for(g, std::chrono::milliseconds(10), [&] { return state->finished; });
+    }
+    if (!state->finished) {
+        state->abandoned = true;
+        return fallback;
+    }
+    return state->value.value_or(fallback);
+}
+
+int InfraredControl::serialPortNumber() const
+{
+    return m_port;
+}
+
+void InfraredControl::setSerialPortNumber(int port)
+{
+    m_port = qBound(1, port, 4);
+}
+
+QString InfraredControl::portLabel() const
+{
+    return m_override.isEmpty() ? QStringLiteral("COM%1").arg(m_port) : m_override;
+}
+
+QString InfraredControl::resolveDevice(QString *error)
+{
+    if (!m_override.isEmpty())
+        return m_override;
+    const QString entry = rcx::portMapEntry(m_port);
+    if (entry != QLatin1String(rcx::kVirtualPort))
+        return entry;
+#ifdef XIMORA_HAS_VIRTUAL_RCX
+    if (!m_virtual) {
+        SimOptions options;
+        options.tracePath = rcx::virtualTracePath();
+        QDir().mkpath(QFileInfo(options.tracePath).absolutePath());
+        auto host = std::make_unique<VirtualRcxHost>(options);
+        if (!host->start(error))
+            return QString();
+        m_virtual = std::move(host);
+    }
+    return m_virtual->devicePath();
+#else
+    *error = QStringLiteral("the virtual RCX is not part of this build");
+    return QString();
+#endif
+}
+
+bool InfraredControl::openCommunication()
+{
+    QString error;
+    const QString path = resolveDevice(&error);
+    if (path.isEmpty())
+        return false;
+    m_worker->cancelAll();
+    m_generation++;
+    m_programOpen = false;
+    m_tasksPending = 0;
+    m_queuedMs = 0;
+    m_devicePath = path;
+    const QString label = portLabel();
+    const int block = m_taskBlock;
+    const auto *cancel = m_worker->cancelFlag();
+    return ask<bool>(
+        [path, label, block, cancel](LinkSession &s) {
+            s.link.reset();
+            s.pipe = std::make_unique<rcx::BytePipe>(path, rcx::towerKindForPath(path));
+            QString why;
+            if (!s.pipe->open(&why)) {
+                s.pipe.reset();
+                return false;
+            }
+            s.label = label;
+            s.link = std::make_unique<rcx::RcxLink>(*s.pipe, label);
+            s.link->setCancelFlag(cancel);
+            s.link->setTaskBlockSize(block);
+            return true;
+        },
+        false, 1000);
+}
+
+void InfraredControl::closeCommunication()
+{
+    m_worker->cancelAll();
+    m_generation++;
+    m_programOpen = false;
+    m_tasksPending = 0;
+    m_queuedMs = 0;
+    m_task.reset();
+    m_worker->post([](LinkSession *s) {
+        if (!s)
+            return;
+        s->link.reset();
+        s->pipe.reset();
+    });
+}
+
+bool InfraredControl::towerConnected()
+{
+    return ask<bool>([](LinkSession &s) { return s.pipe && s.pipe->isHealthy(); }, false, 200);
+}
+
+bool InfraredControl::towerWorking()
+{
+    return ask<bool>(
+        [](LinkSession &s) {
+            rcx::RcxLink *link = linkOf(s);
+            return link && link->transport().echoTest() == rcx::LinkStatus::Ok;
+        },
+        false, queryBudgetMs(1, 0, 1));
+}
+
+bool InfraredControl::rcxFound()
+{
+    return ask<bool>(
+        [](LinkSession &s) {
+            rcx::RcxLink *link = linkOf(s);
+            return link && link->alive().ok();
+        },
+        false, queryBudgetMs(1, 0));
+}
+
+QString InfraredControl::versionText()
+{
+    return ask<QString>(
+        [](LinkSession &s) {
+            rcx::RcxLink *link = linkOf(s);
+            rcx::Versions v;
+            return link && link->versions(&v).ok() ? v.text() : QString();
+        },
+        QString(), queryBudgetMs(6, 8));
+}
+
+int InfraredControl::batteryLevel()
+{
+    return ask<int>(
+        [](LinkSession &s) {
+            rcx::RcxLink *link = linkOf(s);
+            int mv = 0;
+            return link && link->battery(&mv).ok() ? mv : 0;
+        },
+        0, queryBudgetMs(1, 2));
+}
+
+QString InfraredControl::unlockFirmware(const QString &phrase)
+{
+    // The phrase belongs in the firmware image; the brick only ever gets the unlock key.
+    Q_UNUSED(phrase);
+    const QString failed = QStringLiteral("Unlock failed");
+    return ask<QString>(
+        [failed](LinkSession &s) {
+            rcx::RcxLink *link = linkOf(s);
+            return link && link->unlock().ok() ? QString::fromLatin1(rcx::kUnlockReply) : failed;
+        },
+        failed, queryBudgetMs(6, 25, 2, 2000));
+}
+
+void InfraredControl::reportError(int number, const QString &text)
+{
+    QMetaObject::invokeMethod(
+        this, [this, number, text] { emit errorOccurred(number, text); }, Qt::QueuedConnection);
+}
+
+void InfraredControl::reportProgress(qint64 done, qint64 total)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, done, total] {
+            if (m_progress)
+                m_progress(done, total);
+        },
+        Qt::QueuedConnection);
+}
+
+void InfraredControl::sendDirect(const QByteArray &bytes)
+{
+    const QString notOpen = QStringLiteral("Port not open (%1)").arg(portLabel());
+    m_worker->post([this, bytes, notOpen](LinkSession *s) {
+        if (!s)
+            return;
+        rcx::RcxLink *link = linkOf(*s);
+        const LinkFault f = link ? link->direct(bytes) : LinkFault{LinkFault::PortNotOpen, notOpen};
+        if (!f.ok() && f.code != LinkFault::Cancelled)
+            reportError(f.code, f.text);
+    });
+}
+
+void InfraredControl::step(const std::function<void(rcx::TaskAssembler &)> &record,
+                           const QByteArray &direct)
+{
+    if (m_task)
+        record(*m_task);
+    else if (!direct.isEmpty())
+        sendDirect(direct);
+}
+
+void InfraredControl::motorStep(uint8_t op, uint8_t flag, const QString &motors,
+                                void (rcx::TaskAssembler::*record)(const QString &))
+{
+    if (m_task) {
+        ((*m_task).*record)(motors);
+        return;
+    }
+    const std::optional<uint8_t> bits = rcx::motorBits(motors);
+    if (!bits) {
+        reportError(int(rcx::AssemblyErrorNumber::BadStep),
+                    QStringLiteral("Bad motor list \"%1\"").arg(motors));
+        return;
+    }
+    if (*bits != 0) // only unconnected motors: nothing to send
+        sendDirect(payload({op, flag | *bits}));
+}
+
+void InfraredControl::switchOff()
+{
+    step([](rcx::TaskAssembler &t) { t.switchOff(); }, payload({int(rcx::Op::PowerOff)}));
+}
+
+void InfraredControl::playSound(int sound)
+{
+    step([sound](rcx::TaskAssembler &t) { t.playSound(sound); },
+         payload({int(rcx::Op::PlaySound), sound & 0xff}));
+}
+
+void InfraredControl::motorsOn(const QString &motors)
+{
+    motorStep(uint8_t(rcx::Op::SetMotorOnOff), rcx::kMotorOn, motors,
+              &rcx::TaskAssembler::motorsOn);
+}
+
+void InfraredControl::motorsOff(const QString &motors)
+{
+    motorStep(uint8_t(rcx::Op::SetMotorOnOff), rcx::kMotorOff, motors,
+              &rcx::TaskAssembler::motorsOff);
+}
+
+void InfraredControl::setForward(const QString &motors)
+{
+    motorStep(uint8_t(rcx::Op::SetMotorDirection), rcx::kDirForward, motors,
+              &rcx::TaskAssembler::setForward);
+}
+
+void InfraredControl::setReverse(const QString &motors)
+{
+    motorStep(uint8_t(rcx::Op::SetMotorDirection), rcx::kDirReverse, motors,
+              &rcx::TaskAssembler::setReverse);
+}
+
+void InfraredControl::setPower(const QString &motors, int source, int power)
+{
+    if (m_task) {
+        m_task->setPower(motors, source, power);
+        return;
+    }
+    const std::optional<uint8_t> bits = rcx::motorBits(motors);
+    if (!bits || power < 0 || power > 7) {
+        reportError(int(rcx::AssemblyErrorNumber::BadStep),
+                    QStringLiteral("Bad power step \"%1\" %2").arg(motors).arg(power));
+        return;
+    }
+    if (*bits != 0)
+        sendDirect(payload({int(rcx::Op::SetMotorPower), *bits, source, power}));
+}
+
+void InfraredControl::startTask(int task)
+{
+    step([task](rcx::TaskAssembler &t) { t.startTask(task); },
+         payload({int(rcx::Op::StartTask), task & 0xff}));
+}
+
+void InfraredControl::stopAllTasks()
+{
+    step([](rcx::TaskAssembler &t) { t.stopAllTasks(); }, payload({int(rcx::Op::StopAllTasks)}));
+}
+
+void InfraredControl::beginLoop(int source, int count)
+{
+    if (m_task)
+        m_task->beginLoop(source, count);
+}
+
+void InfraredControl::endLoop()
+{
+    if (m_task)
+        m_task->endLoop();
+}
+
+void InfraredControl::wait(int source, int time)
+{
+    if (m_task) {
+        m_task->wait(source, time);
+        return;
+    }
+    // No direct form: the host waits, in order with the commands around it, and a close
+    // cuts the wait short.
+    const int ms = qBound(0, time, rcx::kMaxStepValue) * 10;
+    const auto *cancel = m_worker->cancelFlag();
+    m_worker->post([ms, cancel](LinkSession *s) {
+        QElapsedTimer clock;
+        clock.start();
+        while (s && !cancel->load() && clock.elapsed() < ms)
+            QThread::msleep(qMin<qint64>(kWaitStepMs, ms - clock.elapsed()));
+    });
+}
+
+qint64 InfraredControl::outstandingMs() const
+{
+    return m_queuedMs;
+}
+
+void InfraredControl::startProgram(int slot)
+{
+    m_generation++;
+    m_programOpen = true;
+    m_tasksPending = 0;
+    m_programFailed = false;
+    m_task.reset();
+    *m_program = rcx::ProgramAssembler();
+    if (slot >= 0)
+        m_program->selectProgram(slot);
+    const int generation = m_generation;
+    const qint64 estimate = rcx::RcxLink::estimateProgramStartMs();
+    m_queuedMs += estimate;
+    const QString notOpen = QStringLiteral("Port not open (%1)").arg(portLabel());
+    m_worker->post([this, slot, generation, estimate, notOpen](LinkSession *s) {
+        LinkFault f{LinkFault::Cancelled, QString()};
+        if (s) {
+            rcx::RcxLink *link = linkOf(*s);
+            f = link ? link->beginProgram(slot) : LinkFault{LinkFault::PortNotOpen, notOpen};
+        }
+        if (!f.ok())
+            m_failedGeneration = generation;
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, estimate, f] {
+                m_queuedMs -= estimate;
+                programStepFinished(generation, f, false);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void InfraredControl::selectProgramSlot(int slot)
+{
+    startProgram(qBound(0, slot, 4));
+}
+
+void InfraredControl::beginTask(int task)
+{
+    if (!m_programOpen)
+        startProgram(-1);
+    m_task = std::make_unique<rcx::TaskAssembler>(m_program->beginTask(task));
+}
+
+void InfraredControl::endTask()
+{
+    // The main task's second end task comes without a begin task: nothing to download.
+    if (!m_task)
+        return;
+    rcx::AssembledTask assembled = m_program->endTask(*m_task);
+    m_task.reset();
+    if (!assembled.ok()) {
+        for (const rcx::AssemblyError &e : assembled.errors)
+            reportError(int(e.number), e.text);
+        m_programFailed = true;
+        return;
+    }
+    if (m_programFailed)
+        return;
+    ++m_tasksPending;
+    const int generation = m_generation;
+    const qint64 estimate = rcx::RcxLink::estimateTaskMs(int(assembled.code.size()), m_taskBlock);
+    m_queuedMs += estimate;
+    const qint32 total = qint32(m_queuedMs);
+    QMetaObject::invokeMethod(
+        this, [this, total] { emit downloadTime(total, 0, 0); }, Qt::QueuedConnection);
+    const QString notOpen = QStringLiteral("Port not open (%1)").arg(portLabel());
+    m_worker->post([this, assembled, generation, estimate, notOpen](LinkSession *s) {
+        LinkFault f{LinkFault::Cancelled, QString()};
+        if (s && m_failedGeneration.load() != generation) {
+            rcx::RcxLink *link = linkOf(*s);
+            f = link ? link->downloadTask(assembled.number, assembled.code,
+                                          [this](qint64 d, qint64 t) { reportProgress(d, t); })
+                     : LinkFault{LinkFault::PortNotOpen, notOpen};
+            if (!f.ok())
+                m_failedGeneration = generation;
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, estimate, f] {
+                m_queuedMs -= estimate;
+                programStepFinished(generation, f, true);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void InfraredControl::programStepFinished(int generation, const LinkFault &f, bool task)
+{
+    if (generation != m_generation)
+        return;
+    if (!f.ok()) {
+        // One error per program; the tasks after it are not sent.
+        if (!m_programFailed && f.code != LinkFault::Cancelled)
+            emit errorOccurred(f.code, f.text);
+        m_programFailed = true;
+        return;
+    }
+    // Done only when nothing of this program is left to send and no task is being built.
+    if (task && --m_tasksPending == 0 && !m_task && !m_programFailed) {
+        m_programOpen = false;
+        emit downloadDone(0, 0);
+    }
+}
+
+void InfraredControl::downloadFirmware(const QString &path)
+{
+    rcx::FirmwareImage image;
+    QString error;
+    if (!rcx::readFirmwareFile(path, &image, &error)) {
+        reportError(LinkFault::FirmwareFile, error);
+        return;
+    }
+    const qint64 estimate = rcx::RcxLink::estimateFirmwareMs(int(image.data.size()));
+    m_queuedMs += estimate;
+    QMetaObject::invokeMethod(
+        this, [this, estimate] { emit downloadTime(qint32(estimate), 0, 0); },
+        Qt::QueuedConnection);
+    const QString notOpen = QStringLiteral("Port not open (%1)").arg(portLabel());
+    m_worker->post([this, image, estimate, notOpen](LinkSession *s) {
+        LinkFault f{LinkFault::Cancelled, QString()};
+        if (s) {
+            rcx::RcxLink *link = linkOf(*s);
+            f = link ? link->downloadFirmware(image,
+                                              [this](qint64 d, qint64 t) { reportProgress(d, t); })
+                     : LinkFault{LinkFault::PortNotOpen, notOpen};
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, estimate, f] {
+                m_queuedMs -= estimate;
+                if (f.ok())
+                    emit downloadDone(0, 0);
+                else if (f.code != LinkFault::Cancelled)
+                    emit errorOccurred(f.code, f.text);
+            },
+            Qt::QueuedConnection);
+    });
+}

@@ -1,0 +1,105 @@
+// The real RCX control: speaks the infrared protocol through a serial or USB tower, or the
+// built-in virtual RCX, on a worker thread. Steps between begin task and end task become
+// byte code; end task queues the task; events arrive on the control's own thread.
+#pragma once
+
+#include "rcx/rcx_control.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace rcx
+{
+class LinkWorker;
+class ProgramAssembler;
+class TaskAssembler;
+struct LinkSession;
+struct LinkFault;
+} // namespace rcx
+class VirtualRcxHost;
+
+class InfraredControl : public RcxControl
+{
+    Q_OBJECT
+  public:
+    explicit InfraredControl(QObject *parent = nullptr);
+    ~InfraredControl() override;
+
+    // Talks to `path` whatever the port number says (obri --device); empty: use the port map.
+    void setDeviceOverride(const QString &path);
+    // Largest Transfer data block for task downloads.
+    void setTaskBlockSize(int bytes);
+    // Lets events run until every queued operation has finished, at most `timeoutMs`.
+    bool waitUntilIdle(int timeoutMs);
+    // The device the current port number leads to ("virtual" resolved to the pty).
+    QString currentDevicePath() const { return m_devicePath; }
+    // Reports progress of the running download (bytes done, bytes in all), on this thread.
+    void setProgressHandler(std::function<void(qint64, qint64)> handler);
+
+    int serialPortNumber() const override;
+    void setSerialPortNumber(int port) override;
+    QString versionText() override;
+    bool openCommunication() override;
+    void closeCommunication() override;
+    bool towerConnected() override;
+    bool towerWorking() override;
+    bool rcxFound() override;
+    int batteryLevel() override;
+    void switchOff() override;
+    void playSound(int sound) override;
+    void motorsOn(const QString &motors) override;
+    void motorsOff(const QString &motors) override;
+    void setForward(const QString &motors) override;
+    void setReverse(const QString &motors) override;
+    void setPower(const QString &motors, int source, int power) override;
+    void selectProgramSlot(int slot) override;
+    void beginTask(int task) override;
+    void endTask() override;
+    void wait(int source, int time) override;
+    void beginLoop(int source, int count) override;
+    void endLoop() override;
+    void startTask(int task) override;
+    void stopAllTasks() override;
+    void downloadFirmware(const QString &path) override;
+    QString unlockFirmware(const QString &phrase) override;
+
+  private:
+    struct Query;
+    // Runs `job` on the worker and waits for its answer while events keep flowing.
+    template <typename T> T ask(std::function<T(rcx::LinkSession &)> job, T fallback, int ownMs);
+    // A direct command with an empty reply; its failure becomes the error event.
+    void sendDirect(const QByteArray &payload);
+    // A step when a task is being built, else a direct command.
+    void step(const std::function<void(rcx::TaskAssembler &)> &record, const QByteArray &direct);
+    void motorStep(uint8_t op, uint8_t flag, const QString &motors,
+                   void (rcx::TaskAssembler::*record)(const QString &));
+    void startProgram(int slot);
+    void programStepFinished(int generation, const rcx::LinkFault &f, bool task);
+    void reportError(int number, const QString &text);
+    void reportProgress(qint64 done, qint64 total);
+    QString resolveDevice(QString *error);
+    QString portLabel() const;
+    qint64 outstandingMs() const;
+
+    int m_port = 1;
+    QString m_override;
+    QString m_devicePath;
+    int m_taskBlock;
+    std::unique_ptr<rcx::LinkWorker> m_worker;
+    std::unique_ptr<VirtualRcxHost> m_virtual;
+    std::unique_ptr<rcx::ProgramAssembler> m_program;
+    std::unique_ptr<rcx::TaskAssembler> m_task;
+    // The program download under way: its number, tasks on their way, whether it failed.
+    int m_generation = 0;
+    bool m_programOpen = false;
+    int m_tasksPending = 0;
+    bool m_programFailed = false;
+    qint64 m_queuedMs = 0;
+    std::atomic<int> m_failedGeneration{-1}; // written by the worker: skip this program's tasks
+    std::function<void(qint64, qint64)> m_progress;
+};

@@ -1,0 +1,53 @@
+#include "rcx/port_map.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace rcx
+{
+
+namespace
+{
+
+const char *const kApplication = "Ximora";
+const char *const kGroup = "PortMap";
+
+QString key(int port)
+{
+    return QStringLiteral("COM%1").arg(port);
+}
+
+} // namespace
+
+QString defaultPortMapEntry(int port)
+{
+    static const char *const defaults[] = {"/dev/usb/legousbtower0", "/dev/ttyUSB0", "/dev/ttyS0",
+                                           kVirtualPort};
+    return port >= 1 && port <= 4 ? QString::fromLatin1(defaults[port - 1]) : QString();
+}
+
+QString portMapEntry(int port)
+{
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, kApplication, kApplication);
+    settings.beginGroup(kGroup);
+    const QString value = settings.value(key(port)).toString().trimmed();
+    return value.isEmpty() ? defaultPortMapEntry(port) : value;
+}
+
+void setPortMapEntry(int port, const QString &target)
+{
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, kApplication, kApplication);
+    settings.beginGroup(kGroup);
+    settings.setValue(key(port), target);
+}
+
+QString virtualTracePath()
+{
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    return cache + QStringLiteral("/ximora2/virtual-rcx.trace");
+}
+
+} // namespace rcx

@@ -1,0 +1,149 @@
+#include "rcx/rcx_transport.h"
+
+#include "rcx/opcodes.h"
+#include "rcx/packet.h"
+
+#include <QElapsedTimer>
+
+#include <thread>
+
+namespace rcx
+{
+
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+constexpr int kPollMs = 50; // how often a waiting request looks at the cancel flag
+} // namespace
+
+int RcxTransport::attemptTimeoutMs(int payloadBytes, int replyBytes, bool echo)
+{
+    const int wire = (echo ? 2 : 1) * wireSize(payloadBytes) + wireSize(1 + replyBytes);
+    return int(wire * kMsPerByte) + kMarginMs;
+}
+
+uint8_t RcxTransport::nextOpcode(uint8_t plainOp) const
+{
+    // The brick ignores an opcode equal to the one before, so repeat with the toggle form.
+    if (m_lastOp >= 0 && plain(uint8_t(m_lastOp)) == plainOp)
+        return toggled(uint8_t(m_lastOp));
+    return plainOp;
+}
+
+LinkStatus RcxTransport::waitQuiet()
+{
+    // The brick needs a pause after its reply before it listens again; late bytes of an
+    // earlier exchange are dropped meanwhile.
+    for (;;) {
+        if (!m_pipe.discardInput())
+            return LinkStatus::PipeClosed;
+        const auto since = Clock::now() - m_lastRx;
+        const auto quiet = std::chrono::milliseconds(kQuietMs);
+        if (since >= quiet)
+            return LinkStatus::Ok;
+        std::this_thread::sleep_for(quiet - since);
+    }
+}
+
+LinkStatus RcxTransport::attempt(const QByteArray &packet, uint8_t op, int replyBytes,
+                                 int timeoutMs, QByteArray *reply)
+{
+    if (const LinkStatus s = waitQuiet(); s != LinkStatus::Ok)
+        return s;
+    if (cancelled())
+        return LinkStatus::Cancelled;
+    QElapsedTimer clock;
+    clock.start();
+    if (!m_pipe.write(packet, timeoutMs))
+        return LinkStatus::PipeClosed;
+    m_lastOp = op;
+    m_stats.bytesSent += packet.size();
+
+    const int echo = m_pipe.hasEcho() ? int(packet.size()) : 0;
+    // The echo comes back while the packet goes out; without it the tower is at fault.
+    const int echoDeadline = int(packet.size() * kMsPerByte) + kMarginMs;
+    QByteArray in;
+    LinkStatus status = LinkStatus::NoReply;
+    for (;;) {
+        if (cancelled()) {
+            status = LinkStatus::Cancelled;
+            break;
+        }
+        const int deadline = (echo > 0 && in.isEmpty()) ? echoDeadline : timeoutMs;
+        const int left = qMin(kPollMs, deadline - int(clock.elapsed()));
+        if (deadline - int(clock.elapsed()) <= 0) {
+            status = in.isEmpty() && echo > 0 ? LinkStatus::NoEcho : LinkStatus::NoReply;
+            break;
+        }
+        const BytePipe::ReadStatus rs = m_pipe.read(&in, left);
+        if (rs == BytePipe::ReadStatus::Closed) {
+            status = LinkStatus::PipeClosed;
+            break;
+        }
+        if (rs != BytePipe::ReadStatus::Data)
+            continue;
+        m_lastRx = Clock::now();
+        QByteArray data;
+        if (in.size() > echo &&
+            findReply(in.mid(echo), op, replyBytes, &data) == ScanResult::Found) {
+            if (reply)
+                *reply = data;
+            status = LinkStatus::Ok;
+            break;
+        }
+    }
+    m_stats.bytesReceived += in.size();
+    return status;
+}
+
+LinkStatus RcxTransport::request(const QByteArray &payload, int replyBytes, QByteArray *reply,
+                                 int attempts, int extraMs)
+{
+    const auto plainOp = plain(uint8_t(payload[0]));
+    const int timeout =
+        attemptTimeoutMs(int(payload.size()), replyBytes, m_pipe.hasEcho()) + extraMs;
+    LinkStatus status = LinkStatus::NoReply;
+    for (int i = 0; i < attempts; ++i) {
+        // Every retry flips the toggle bit: if the brick heard the request and only its
+        // reply was lost, the identical packet would be ignored as a duplicate.
+        QByteArray p = payload;
+        p[0] = char(nextOpcode(plainOp));
+        status = attempt(encodePacket(p), uint8_t(p[0]), replyBytes, timeout, reply);
+        if (status == LinkStatus::Ok || status == LinkStatus::PipeClosed ||
+            status == LinkStatus::Cancelled)
+            return status;
+        if (i + 1 < attempts)
+            ++m_stats.retries;
+    }
+    return status;
+}
+
+LinkStatus RcxTransport::echoTest()
+{
+    if (!m_pipe.hasEcho())
+        return m_pipe.isOpen() ? LinkStatus::Ok : LinkStatus::PipeClosed;
+    QByteArray p(1, char(nextOpcode(uint8_t(Op::Alive))));
+    const QByteArray packet = encodePacket(p);
+    if (const LinkStatus s = waitQuiet(); s != LinkStatus::Ok)
+        return s;
+    if (!m_pipe.write(packet, int(packet.size() * kMsPerByte) + kMarginMs))
+        return LinkStatus::PipeClosed;
+    m_lastOp = uint8_t(p[0]);
+    m_stats.bytesSent += packet.size();
+    QElapsedTimer clock;
+    clock.start();
+    const int deadline = int(packet.size() * kMsPerByte) + kMarginMs;
+    QByteArray in;
+    while (in.size() < packet.size()) {
+        const int left = deadline - int(clock.elapsed());
+        if (left <= 0 || cancelled())
+            return LinkStatus::NoEcho;
+        if (m_pipe.read(&in, qMin(kPollMs, left)) == BytePipe::ReadStatus::Closed)
+            return LinkStatus::PipeClosed;
+        m_lastRx = Clock::now();
+    }
+    return in.startsWith(packet) ? LinkStatus::Ok : LinkStatus::NoEcho;
+}
+
+} // namespace rcx

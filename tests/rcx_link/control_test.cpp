@@ -1,0 +1,186 @@
+// The infrared control against a scripted brick: one download-done per program, after the
+// whole program is on the brick; errors as events within seconds; bounded queries.
+#include "fake_brick.h"
+#include "rcx/assembler.h"
+#include "rcx/infrared_control.h"
+#include "rcx/port_map.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class ControlOverPty : public ::testing::Test
+{
+  protected:
+    void connect(std::shared_ptr<TaskBrick> model, bool echo = true)
+    {
+        brick =
+            std::make_unique<FakeBrick>([model](const QByteArray &p) { return (*model)(p); }, echo);
+        control = std::make_unique<InfraredControl>();
+        control->setDeviceOverride(brick->devicePath());
+        control->setTaskBlockSize(40);
+        ASSERT_TRUE(control->openCommunication());
+    }
+    // What the compiler sends for a two-task program, main task's double end task included.
+    void compileTwoTasks()
+    {
+        control->selectProgramSlot(2);
+        control->beginTask(0);
+        control->setPower(QStringLiteral("1"), 2, 5);
+        control->beginLoop(2, 3);
+        control->playSound(0);
+        control->endLoop();
+        control->startTask(1);
+        control->endTask();
+        control->endTask();
+        control->beginTask(1);
+        for (int i = 0; i < 30; ++i) {
+            control->motorsOn(QStringLiteral("0"));
+            control->wait(2, 100);
+        }
+        control->endTask();
+    }
+    // The byte code the brick should end up with for the same steps.
+    static std::vector<QByteArray> expectedCode()
+    {
+        rcx::ProgramAssembler program;
+        program.selectProgram(2);
+        rcx::TaskAssembler main = program.beginTask(0);
+        main.setPower(QStringLiteral("1"), 2, 5);
+        main.beginLoop(2, 3);
+        main.playSound(0);
+        main.endLoop();
+        main.startTask(1);
+        const QByteArray mainCode = program.endTask(main).code;
+        rcx::TaskAssembler second = program.beginTask(1);
+        for (int i = 0; i < 30; ++i) {
+            second.motorsOn(QStringLiteral("0"));
+            second.wait(2, 100);
+        }
+        return {mainCode, program.endTask(second).code};
+    }
+
+    std::unique_ptr<FakeBrick> brick;
+    std::unique_ptr<InfraredControl> control;
+};
+
+TEST_F(ControlOverPty, OneDownloadDoneAfterTheWholeProgramIsOnTheBrick)
+{
+    auto model = std::make_shared<TaskBrick>();
+    connect(model);
+    QSignalSpy done(control.get(), &RcxControl::downloadDone);
+    QSignalSpy time(control.get(), &RcxControl::downloadTime);
+    QSignalSpy errors(control.get(), &RcxControl::errorOccurred);
+    QList<QByteArray> heldAtDone;
+    QObject::connect(control.get(), &RcxControl::downloadDone, [&] {
+        heldAtDone = {model->held(0), model->held(1)};
+    });
+    compileTwoTasks();
+    ASSERT_TRUE(control->waitUntilIdle(20000));
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.value(0).value(1).toString().toStdString();
+    const std::vector<QByteArray> expected = expectedCode();
+    EXPECT_EQ(heldAtDone, (QList<QByteArray>{expected[0], expected[1]}));
+    ASSERT_FALSE(time.isEmpty());
+    EXPECT_GT(time.last().value(0).toInt(), 0);
+    // The program download opens with alive, select program 3, stop all, delete all tasks.
+    QList<QByteArray> opening;
+    for (const QByteArray &r : brick->requests().mid(0, 4))
+        opening.append(r.toHex());
+    EXPECT_EQ(opening, (QList<QByteArray>{"10", "9102", "50", "40"}));
+}
+
+TEST_F(ControlOverPty, FailuresBecomeOneErrorEventAndNoDownloadDone)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TaskBrick &, FakeBrick &)> spoil;
+        const char *text;
+    } cases[] = {
+        {"memory full", [](TaskBrick &m, FakeBrick &) { m.memory = 10; },
+         "Not enough memory on the RCX"},
+        {"brick stops answering",
+         [](TaskBrick &m, FakeBrick &) {
+             auto heard = std::make_shared<int>(0);
+             m.silence = [heard](const QByteArray &) { return ++*heard > 6; };
+         },
+         "No reply from RCX"},
+        {"tower unplugged", [](TaskBrick &, FakeBrick &b) { b.hangUp(); }, "Tower disconnected"},
+    };
+    for (const Case &c : cases) {
+        auto model = std::make_shared<TaskBrick>();
+        connect(model);
+        QSignalSpy done(control.get(), &RcxControl::downloadDone);
+        QSignalSpy errors(control.get(), &RcxControl::errorOccurred);
+        c.spoil(*model, *brick);
+        compileTwoTasks();
+        ASSERT_TRUE(control->waitUntilIdle(20000)) << c.name;
+        EXPECT_EQ(done.count(), 0) << c.name;
+        ASSERT_EQ(errors.count(), 1) << c.name;
+        EXPECT_TRUE(errors[0][1].toString().contains(QLatin1String(c.text)))
+            << c.name << ": " << errors[0][1].toString().toStdString();
+    }
+}
+
+TEST_F(ControlOverPty, NextDownloadWorksOnceTheBrickIsBack)
+{
+    auto model = std::make_shared<TaskBrick>();
+    std::atomic<bool> mute{true};
+    model->silence = [&mute](const QByteArray &) { return mute.load(); };
+    connect(model);
+    QSignalSpy done(control.get(), &RcxControl::downloadDone);
+    QSignalSpy errors(control.get(), &RcxControl::errorOccurred);
+    compileTwoTasks();
+    ASSERT_TRUE(control->waitUntilIdle(20000));
+    EXPECT_EQ(errors.count(), 1);
+    EXPECT_EQ(done.count(), 0);
+    mute = false;
+    compileTwoTasks();
+    ASSERT_TRUE(control->waitUntilIdle(20000));
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_EQ(model->held(1), expectedCode()[1]);
+}
+
+TEST_F(ControlOverPty, QueriesAnswerFromTheBrickOrGiveTheirEmptyValue)
+{
+    auto model = std::make_shared<TaskBrick>();
+    connect(model);
+    EXPECT_TRUE(control->towerConnected());
+    EXPECT_TRUE(control->towerWorking());
+    EXPECT_TRUE(control->rcxFound());
+    EXPECT_EQ(control->versionText(), QStringLiteral("ROM 03.01 / FW 03.09"));
+    EXPECT_EQ(control->batteryLevel(), 0x241e);
+    const QString phrase = QStringLiteral("Do you byte, when I knock?");
+    EXPECT_NE(control->unlockFirmware(phrase), QStringLiteral("Unlock failed"));
+    model->confirmUnlock = false;
+    EXPECT_EQ(control->unlockFirmware(phrase), QStringLiteral("Unlock failed"));
+    EXPECT_FALSE(brick->rawInput().contains("Do you byte"));
+    model->versions = QByteArray::fromHex("0003000100000000");
+    EXPECT_TRUE(control->versionText().endsWith(QLatin1String("00.00")));
+
+    model->silence = [](const QByteArray &) { return true; };
+    EXPECT_TRUE(control->versionText().isEmpty());
+    EXPECT_FALSE(control->rcxFound());
+    EXPECT_TRUE(control->towerWorking()); // the echo still comes back
+    brick->hangUp();
+    EXPECT_FALSE(control->towerWorking());
+}
+
+TEST(PortMap, DefaultsAndStoredEntries)
+{
+    EXPECT_EQ(rcx::portMapEntry(1), QStringLiteral("/dev/usb/legousbtower0"));
+    EXPECT_EQ(rcx::portMapEntry(4), QStringLiteral("virtual"));
+    rcx::setPortMapEntry(2, QStringLiteral("/nonexistent/tower"));
+    EXPECT_EQ(rcx::portMapEntry(2), QStringLiteral("/nonexistent/tower"));
+    InfraredControl control;
+    control.setSerialPortNumber(2);
+    EXPECT_FALSE(control.openCommunication());
+    EXPECT_FALSE(control.towerConnected());
+    EXPECT_TRUE(control.versionText().isEmpty());
+    rcx::setPortMapEntry(2, QString());
+    EXPECT_EQ(rcx::portMapEntry(2), QStringLiteral("/dev/ttyUSB0"));
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+// The transport and link over a pty against a scripted brick: toggle bit, retries, echo,
+// unplugging, and task downloads with refused and lost blocks.
+#include "fake_brick.h"
+#include "rcx/opcodes.h"
+#include "rcx/rcx_link.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using rcx::LinkFault;
+
+QByteArray pattern(int n)
+{
+    QByteArray out;
+    for (int i = 0; i < n; ++i)
+        out.append(char(i * 7 + 3));
+    return out;
+}
+
+class LinkOverPty : public ::testing::Test
+{
+  protected:
+    void connect(FakeBrick::Responder responder, bool echo = true)
+    {
+        brick = std::make_unique<FakeBrick>(std::move(responder), echo);
+        pipe = std::make_unique<rcx::BytePipe>(brick->devicePath(), rcx::TowerKind::Serial);
+        QString error;
+        ASSERT_TRUE(pipe->open(&error)) << error.toStdString();
+        link = std::make_unique<rcx::RcxLink>(*pipe, QStringLiteral("COM4"));
+    }
+    QList<uint8_t> opcodesSent() const
+    {
+        QList<uint8_t> ops;
+        for (const QByteArray &r : brick->requests())
+            ops.append(uint8_t(r[0]));
+        return ops;
+    }
+
+    std::unique_ptr<FakeBrick> brick;
+    std::unique_ptr<rcx::BytePipe> pipe;
+    std::unique_ptr<rcx::RcxLink> link;
+};
+
+TEST_F(LinkOverPty, RepeatedCommandsAndRetriesFlipTheToggleBit)
+{
+    int seen = 0;
+    // The first Alive's reply is lost; the retry must not repeat the identical opcode.
+    connect([&](const QByteArray &) -> std::optional<QByteArray> {
+        if (seen++ == 0)
+            return std::nullopt;
+        return QByteArray();
+    });
+    EXPECT_TRUE(link->alive().ok());
+    EXPECT_TRUE(link->alive().ok());
+    EXPECT_TRUE(link->direct(QByteArray::fromHex("5105")).ok());
+    EXPECT_TRUE(link->direct(QByteArray::fromHex("5105")).ok());
+    EXPECT_EQ(opcodesSent(), (QList<uint8_t>{0x10, 0x18, 0x10, 0x51, 0x59}));
+    EXPECT_EQ(link->transport().stats().retries, 1);
+}
+
+TEST_F(LinkOverPty, FaultsNameTheirCause)
+{
+    struct Case {
+        const char *name;
+        bool echo;
+        bool answer;
+        bool unplug;
+        LinkFault::Code code;
+        const char *text;
+    } cases[] = {
+        {"no echo", false, false, false, LinkFault::TowerNotResponding,
+         "Tower not responding (COM4)"},
+        {"no brick", true, false, false, LinkFault::NoReply, "No reply from RCX (COM4)"},
+        {"unplugged", true, true, true, LinkFault::TowerDisconnected, "Tower disconnected (COM4)"},
+    };
+    for (const Case &c : cases) {
+        const bool answer = c.answer;
+        connect(
+            [answer](const QByteArray &) -> std::optional<QByteArray> {
+                return answer ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
+            },
+            c.echo);
+        if (c.unplug)
+            brick->hangUp();
+        const LinkFault f = link->alive();
+        EXPECT_EQ(f.code, c.code) << c.name;
+        EXPECT_EQ(f.text, QString::fromLatin1(c.text)) << c.name;
+    }
+}
+
+TEST_F(LinkOverPty, VersionsAndBatteryDecodeTheirByteOrder)
+{
+    connect([](const QByteArray &p) -> std::optional<QByteArray> {
+        switch (rcx::Op(rcx::plain(uint8_t(p[0])))) {
+        case rcx::Op::GetVersions:
+            return QByteArray::fromHex("0003000100030009");
+        case rcx::Op::GetBattery:
+            return QByteArray::fromHex("1e24");
+        default:
+            return QByteArray();
+        }
+    });
+    rcx::Versions v;
+    ASSERT_TRUE(link->versions(&v).ok());
+    EXPECT_EQ(v.text(), QStringLiteral("ROM 03.01 / FW 03.09"));
+    int mv = 0;
+    ASSERT_TRUE(link->battery(&mv).ok());
+    EXPECT_EQ(mv, 0x241e);
+}
+
+TEST_F(LinkOverPty, TaskDownloadSurvivesRefusedAndLostBlocks)
+{
+    struct Case {
+        const char *name;
+        int size;
+        int corruptOnce; // block index answered with status 3 once (-1: none)
+        int loseReplyOf; // block index whose first reply is lost (-1: none)
+    } cases[] = {
+        {"one block", 8, -1, -1},         {"three blocks", 100, -1, -1},
+        {"checksum refused", 100, 2, -1}, {"reply lost", 100, -1, 1},
+        {"last reply lost", 100, -1, 0},
+    };
+    for (const Case &c : cases) {
+        auto model = std::make_shared<TaskBrick>();
+        bool corrupted = false, lost = false;
+        model->corrupt = [&](const QByteArray &p) {
+            if (!corrupted && uint8_t(p[1]) == c.corruptOnce) {
+                corrupted = true;
+                return 3;
+            }
+            return 0;
+        };
+        connect([model, &lost, &c](const QByteArray &p) -> std::optional<QByteArray> {
+            auto reply = (*model)(p);
+            const bool transfer = rcx::plain(uint8_t(p[0])) == uint8_t(rcx::Op::TransferData);
+            if (transfer && !lost && uint8_t(p[1]) == c.loseReplyOf && reply) {
+                lost = true;
+                return std::nullopt;
+            }
+            return reply;
+        });
+        link->setTaskBlockSize(40);
+        const QByteArray code = pattern(c.size);
+        EXPECT_TRUE(link->downloadTask(3, code).ok()) << c.name;
+        EXPECT_EQ(model->held(3), code) << c.name;
+    }
+}
+
+TEST_F(LinkOverPty, MemoryFullStopsTheDownload)
+{
+    auto model = std::make_shared<TaskBrick>();
+    model->memory = 100;
+    connect([model](const QByteArray &p) { return (*model)(p); });
+    const LinkFault f = link->downloadTask(0, pattern(300));
+    EXPECT_EQ(f.code, LinkFault::MemoryFull);
+    EXPECT_EQ(f.text, QStringLiteral("Not enough memory on the RCX for task 0 (COM4)"));
+    EXPECT_TRUE(model->held(0).isEmpty());
+}
+
+} // namespace

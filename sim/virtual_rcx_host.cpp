@@ -239,8 +239,7 @@ void VirtualRcxHost::Impl::send(QByteArray bytes, double now)
     for (char byte : bytes) {
         double due = now;
         if (!options.fastClock) {
-            due = std::max(now, lineFreeAt) +
-                  (brick.fastFraming() ? kMsPerFastByte : kMsPerByte);
+            due = std::max(now, lineFreeAt) + (brick.fastFraming() ? kMsPerFastByte : kMsPerByte);
             lineFreeAt = due;
         }
         output.push_back({due, byte});

@@ -170,6 +170,7 @@ std::optional<QByteArray> SimBrick::startTaskDownload(const QByteArray &args)
         vm_.stopTask(task);
     programs_[program_][task].clear();
     download_ = Download::Task;
+    downloadProgram_ = program_;
     downloadTask_ = task;
     downloadLength_ = length;
     nextBlock_ = 1;
@@ -200,7 +201,7 @@ std::optional<QByteArray> SimBrick::transferData(const QByteArray &args)
         if (index == 0)
             download_ = Download::None;
     } else if (index == 0) {
-        programs_[program_][downloadTask_] = received_;
+        programs_[downloadProgram_][downloadTask_] = received_;
         download_ = Download::None;
     }
     return status(kStatusOk);

@@ -56,6 +56,7 @@ class SimBrick
     int program_ = 0;
 
     Download download_ = Download::None;
+    int downloadProgram_ = 0;
     int downloadTask_ = 0;
     int downloadLength_ = 0;
     int nextBlock_ = 1;

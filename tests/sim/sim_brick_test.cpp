@@ -103,6 +103,12 @@ TEST(Brick, DownloadedTasksBelongToTheSelectedSlot)
     EXPECT_TRUE(b.brick.task(0, 3).isEmpty());
     EXPECT_EQ(b.ask("61 03"), "9e"); // delete task
     EXPECT_TRUE(b.brick.task(2, 3).isEmpty());
+    // A download started in slot 3 ends there even when the host selects another slot.
+    EXPECT_EQ(b.ask("250001000200"), "da00");
+    EXPECT_EQ(b.ask("9900"), "66");
+    EXPECT_EQ(b.ask("450000020051 04 00"), "ba00");
+    EXPECT_EQ(b.brick.task(2, 1), hex("5104"));
+    EXPECT_TRUE(b.brick.task(0, 1).isEmpty());
 }
 
 // An image the ROM accepts: it carries the phrase, padded to `size` bytes.

@@ -42,14 +42,20 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{false, "a54c4547 4fae", "5a4a757374206120626974206f66662074686520626c6f636b21"},
         AnswerCase{false, "f0", "-"}));
 
-TEST(Brick, ARepeatedOpcodeIsNeitherAnsweredNorExecuted)
+TEST(Brick, ARepeatedOpcodeIsAnsweredAgainButNotExecuted)
 {
     TracedBrick b;
     EXPECT_EQ(b.ask("5101"), "ae");
-    EXPECT_EQ(b.ask("5101"), "-");
-    EXPECT_EQ(b.ask("5901"), "a6");
     EXPECT_EQ(b.ask("5101"), "ae");
-    EXPECT_EQ(b.lines, (QStringList{"0 sound 1", "0 sound 1", "0 sound 1"}));
+    EXPECT_EQ(b.ask("5901"), "a6");
+    EXPECT_EQ(b.ask("5103"), "ae");
+    EXPECT_EQ(b.lines, (QStringList{"0 sound 1", "0 sound 1", "0 sound 3"}));
+    // A block resent after its reply was lost is not stored twice.
+    ASSERT_EQ(b.ask("250000000400"), "da00");
+    EXPECT_EQ(b.ask("450100020051 01 52"), "ba00");
+    EXPECT_EQ(b.ask("450100020051 01 52"), "ba00");
+    EXPECT_EQ(b.ask("4d0000020051 02 00"), "b200");
+    EXPECT_EQ(b.brick.task(0, 0), hex("51015102"));
 }
 
 TEST(Brick, TransferStatusesFollowTheBlocks)
@@ -168,6 +174,18 @@ INSTANTIATE_TEST_SUITE_P(Images, FirmwareTest,
                                            FirmwareCase{88, 0, true, true, true}, // helper
                                            FirmwareCase{11080, 1, true, false, false},
                                            FirmwareCase{11080, 0, false, false, false}));
+
+TEST(Brick, ALastBlockZeroChecksTheFirmwareChecksum)
+{
+    for (int delta : {0, 1}) {
+        TracedBrick b(true);
+        const QByteArray image = firmwareImage(300);
+        EXPECT_EQ(b.ask(startFirmware(image, delta)), "8a00");
+        ASSERT_TRUE(b.sendBlocks(image.left(200), 200, false));
+        EXPECT_EQ(b.ask(b.transferRequest(0, image.mid(200))).right(2), delta ? "04" : "00");
+        EXPECT_EQ(b.ask("a54c45474fae") != "-", delta == 0) << delta;
+    }
+}
 
 TEST(Brick, PowerOffSilencesTheBrickUnlessTheDelayIsZero)
 {

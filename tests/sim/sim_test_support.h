@@ -73,22 +73,26 @@ struct TracedBrick {
     bool sendBlocks(const QByteArray &body, int block, bool lastIsZero)
     {
         for (int at = 0, index = 1; at < body.size(); at += block, ++index) {
-            const QByteArray data = body.mid(at, block);
             const int i = lastIsZero && at + block >= body.size() ? 0 : index;
-            QByteArray transfer(1, char(toggle(0x45)));
-            transfer += char(i & 0xff);
-            transfer += char(i >> 8);
-            transfer += char(data.size() & 0xff);
-            transfer += char(data.size() >> 8);
-            transfer += data;
-            char sum = 0;
-            for (char c : data)
-                sum = char(sum + c);
-            transfer += sum;
-            if (ask(transfer).right(2) != "00")
+            if (ask(transferRequest(i, body.mid(at, block))).right(2) != "00")
                 return false;
         }
         return true;
+    }
+
+    // A Transfer data request with the next toggle form and the block's checksum.
+    QByteArray transferRequest(int index, const QByteArray &data)
+    {
+        QByteArray transfer(1, char(toggle(0x45)));
+        transfer += char(index & 0xff);
+        transfer += char(index >> 8);
+        transfer += char(data.size() & 0xff);
+        transfer += char(data.size() >> 8);
+        transfer += data;
+        char sum = 0;
+        for (char c : data)
+            sum = char(sum + c);
+        return transfer + sum;
     }
 
     // Alternates the toggle bit per opcode so no request counts as a repeat.

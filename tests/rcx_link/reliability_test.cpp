@@ -28,7 +28,8 @@ class SimLink : public ::testing::Test
         host = std::make_unique<VirtualRcxHost>(options);
         QString error;
         ASSERT_TRUE(host->start(&error)) << error.toStdString();
-        control.setDeviceOverride(host->devicePath());
+        control.setDeviceOverride(host->devicePath(),
+                                  options.usb ? rcx::TowerKind::Usb : rcx::TowerKind::Serial);
         ASSERT_TRUE(control.openCommunication());
     }
     // Main plays 1, 2 2 2, 3 and starts task 1, which plays 0..5 over and over: long enough
@@ -90,7 +91,16 @@ class SimLink : public ::testing::Test
             for (int i = 0; i < 40 && soundsInTrace().size() < expected; ++i)
                 QThread::msleep(50);
         }
-        return soundsInTrace();
+        // A start that went twice may still be playing its second run.
+        QStringList sounds = soundsInTrace();
+        for (int i = 0; i < 40; ++i) {
+            QThread::msleep(100);
+            const QStringList later = soundsInTrace();
+            if (later == sounds)
+                break;
+            sounds = later;
+        }
+        return sounds;
     }
 
     static constexpr int kSecondTaskSounds = 150;
@@ -106,6 +116,7 @@ TEST_F(SimLink, DownloadIsWholeOrReportedAsFailedThroughFaults)
     int completed = 0;
     for (quint32 seed : {1u, 2u, 3u, 4u}) {
         SimOptions options;
+        options.usb = seed % 2 == 0; // a USB tower has no echo
         options.dropRate = 0.05;
         options.corruptRate = 0.05;
         options.seed = seed;

@@ -35,8 +35,8 @@ constexpr int kWaitStepMs = 50;
 // Worst case of one query: every attempt of a small request times out.
 int queryBudgetMs(int payloadBytes, int replyBytes, int attempts = 4, int extraMs = 0)
 {
-    return attempts * (rcx::RcxTransport::attemptTimeoutMs(payloadBytes, replyBytes, true) +
-                       extraMs + rcx::RcxTransport::kQuietMs);
+    return attempts * (rcx::RcxTransport::attemptTimeoutMs(payloadBytes, replyBytes) + extraMs +
+                       rcx::RcxTransport::kQuietMs);
 }
 
 QByteArray payload(std::initializer_list<int> values)

@@ -17,10 +17,10 @@ namespace
 constexpr int kPollMs = 50; // how often a waiting request looks at the cancel flag
 } // namespace
 
-int RcxTransport::attemptTimeoutMs(int payloadBytes, int replyBytes, bool echo)
+int RcxTransport::attemptTimeoutMs(int payloadBytes, int replyBytes)
 {
-    const int wire = (echo ? 2 : 1) * wireSize(payloadBytes) + wireSize(1 + replyBytes);
-    return int(wire * kMsPerByte) + kMarginMs;
+    const int wire = wireSize(payloadBytes) + wireSize(1 + replyBytes);
+    return int(wire * kMsPerByte * 1.1) + kMarginMs;
 }
 
 uint8_t RcxTransport::nextOpcode(uint8_t plainOp) const
@@ -101,8 +101,7 @@ LinkStatus RcxTransport::request(const QByteArray &payload, int replyBytes, QByt
                                  int attempts, int extraMs)
 {
     const auto plainOp = plain(uint8_t(payload[0]));
-    const int timeout =
-        attemptTimeoutMs(int(payload.size()), replyBytes, m_pipe.hasEcho()) + extraMs;
+    const int timeout = attemptTimeoutMs(int(payload.size()), replyBytes) + extraMs;
     LinkStatus status = LinkStatus::NoReply;
     for (int i = 0; i < attempts; ++i) {
         // Every retry flips the toggle bit: if the brick heard the request and only its

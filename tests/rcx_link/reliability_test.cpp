@@ -153,6 +153,7 @@ TEST_F(SimLink, SilentBrickOrPulledTowerEndsInAnErrorAndTheNextDownloadWorks)
     for (const Case &c : cases) {
         SimOptions options;
         options.muteAfter = c.muteAfter;
+        control.setTaskBlockSize(50); // shorter waits for the replies that never come
         startBrick(options);
         QSignalSpy done(&control, &RcxControl::downloadDone);
         QSignalSpy errors(&control, &RcxControl::errorOccurred);

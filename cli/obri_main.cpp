@@ -6,12 +6,8 @@
 #include "document/task_table.h"
 #include "language/checker.h"
 #include "language/compiler.h"
-#include "rcx/call_log_control.h"
-
-#if __has_include("rcx/bytecode_recorder.h")
 #include "rcx/bytecode_recorder.h"
-#define OBRI_HAS_BYTECODE 1
-#endif
+#include "rcx/call_log_control.h"
 
 #include <QCoreApplication>
 
@@ -49,7 +45,6 @@ int LoadAndCheck(const ObriArgs &args, TaskTable &table, bool printCorrect)
     return errors == kCorrect ? 0 : 1;
 }
 
-#ifdef OBRI_HAS_BYTECODE
 int PrintByteCode(TaskTable &table, const ObriArgs &args)
 {
     ByteCodeRecorder recorder;
@@ -70,7 +65,6 @@ int PrintByteCode(TaskTable &table, const ObriArgs &args)
     PrintOut(out);
     return 0;
 }
-#endif
 
 int Check(const QStringList &rest)
 {
@@ -88,17 +82,11 @@ int Compile(const QStringList &rest)
     const std::optional<ObriArgs> args = ParseObriArgs(rest, {true, true}, &error);
     if (!args)
         return Usage(error);
-#ifndef OBRI_HAS_BYTECODE
-    if (args->bytecode)
-        return Usage(u"--bytecode: not available in this build"_s);
-#endif
     TaskTable table;
     if (const int exitCode = LoadAndCheck(*args, table, false); exitCode >= 0)
         return exitCode;
-#ifdef OBRI_HAS_BYTECODE
     if (args->bytecode)
         return PrintByteCode(table, *args);
-#endif
     CallLogControl control;
     CompileProgram(table, args->wiring, control, args->slot);
     PrintOut(control.calls().join(u'\n') + u'\n');

@@ -143,7 +143,7 @@ void BrickVm::runUntil(qint64 until)
                 t.usedThisMs = 0;
         }
     }
-    if (until > now_) {
+    if (until > now_ && !(virtualTime_ && !anyTaskRunning())) {
         now_ = until;
         for (Task &t : tasks_)
             t.usedThisMs = 0;

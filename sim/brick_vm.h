@@ -31,7 +31,10 @@ class BrickVm
     void setProgram(const std::array<QByteArray, kTasks> *tasks) { program_ = tasks; }
 
     qint64 now() const { return now_; }
-    // Runs tasks up to brick time `until` (never backwards); the clock ends at `until`.
+    // In virtual time the clock moves only while tasks run, so an idle brick's clock stands
+    // still between host requests; in real time it follows runUntil's argument.
+    void setVirtualTime(bool on) { virtualTime_ = on; }
+    // Runs tasks up to brick time `until` (never backwards).
     void runUntil(qint64 until);
     // Earliest brick time at which a task wants to run; empty when no task runs.
     std::optional<qint64> nextWakeup() const;
@@ -84,6 +87,7 @@ class BrickVm
     std::array<int16_t, kVariables> variables_{};
     std::mt19937 random_;
     qint64 now_ = 0;
+    bool virtualTime_ = false;
     int powerDownMinutes_ = 15;
     bool poweredOff_ = false;
     int nextTask_ = 0;

@@ -101,6 +101,7 @@ bool VirtualRcxHost::start(QString *error)
                             .arg(d->options.tracePath, d->traceFile.errorString()));
         d->brick.vm().setTraceSink([impl = d.get()](const QString &line) { impl->trace(line); });
     }
+    d->brick.vm().setVirtualTime(d->options.fastClock);
     char name[256] = {};
     if (openpty(&d->master, &d->slave, name, nullptr, nullptr) != 0)
         return fail(QStringLiteral("Cannot open a pseudo-terminal: %1")
@@ -192,8 +193,7 @@ void VirtualRcxHost::Impl::advanceClock(double now)
     if (!options.fastClock) {
         vm.runUntil(qint64(now));
     } else if (!vm.anyTaskRunning()) {
-        fastCredit = 0; // an idle brick's clock stands still in virtual time
-        vm.runUntil(vm.now());
+        fastCredit = 0;
     } else {
         fastCredit = std::min(kMaxFastCredit, fastCredit + (now - lastTick) * kFastClockFactor);
         const qint64 before = vm.now();

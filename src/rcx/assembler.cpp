@@ -18,7 +18,6 @@ constexpr int kTestArgsBeforeOffset = 5; // 85/95: relation+source, source, valu
 constexpr int kSubVariableSize = 5;      // 34 vv 02 01 00
 constexpr int kSetVariableSize = 5;      // 14 vv 02 lo hi
 constexpr int kSetCounterSize = 3;       // 82 02 n
-constexpr uint8_t kRelationLess = 0x40;  // 85/95: branch unless value1 < value2
 
 char byte(int value)
 {
@@ -69,26 +68,29 @@ void TaskAssembler::fail(AssemblyErrorNumber number, const QString &text)
     m_errors.append({number, text});
 }
 
-bool TaskAssembler::checkConstant(int source, int value, int low, int high, const char *what)
+bool TaskAssembler::checkSource(int source, const char *what)
 {
-    if (source != kSourceConstant) {
-        fail(AssemblyErrorNumber::BadStep,
-             QStringLiteral("Task %1: %2 takes source 2 (a constant), not %3")
-                 .arg(m_task)
-                 .arg(QLatin1String(what))
-                 .arg(source));
-        return false;
-    }
-    if (value < low || value > high) {
-        fail(AssemblyErrorNumber::BadStep, QStringLiteral("Task %1: %2 %3 is outside %4 to %5")
-                                               .arg(m_task)
-                                               .arg(QLatin1String(what))
-                                               .arg(value)
-                                               .arg(low)
-                                               .arg(high));
-        return false;
-    }
-    return true;
+    if (source == kSourceConstant)
+        return true;
+    fail(AssemblyErrorNumber::BadStep,
+         QStringLiteral("Task %1: %2 takes source 2 (a constant), not %3")
+             .arg(m_task)
+             .arg(QLatin1String(what))
+             .arg(source));
+    return false;
+}
+
+// Times and counts are the brick's 16-bit signed numbers.
+bool TaskAssembler::checkStepValue(int value, const char *what)
+{
+    if (value <= kMaxStepValue)
+        return true;
+    fail(AssemblyErrorNumber::BadStep, QStringLiteral("Task %1: %2 %3 is more than the RCX's %4")
+                                           .arg(m_task)
+                                           .arg(QLatin1String(what))
+                                           .arg(value)
+                                           .arg(kMaxStepValue));
+    return false;
 }
 
 std::optional<uint8_t> TaskAssembler::outputs(const QString &motors, const char *what)
@@ -132,10 +134,13 @@ void TaskAssembler::setReverse(const QString &motors)
     motorStep(static_cast<uint8_t>(Op::SetMotorDirection), kDirReverse, motors, "set reverse");
 }
 
+// Values the brick has no use for (lines before the main task's STARTPROG are translated
+// unchecked) become what the brick would make of them: a power outside 0-7, a sound
+// outside 0-5 and a task outside 0-9 do nothing; a negative wait waits no time.
 void TaskAssembler::setPower(const QString &motors, int source, int power)
 {
     const std::optional<uint8_t> bits = outputs(motors, "set power");
-    if (!bits || !checkConstant(source, power, 0, 7, "set power") || *bits == 0)
+    if (!bits || !checkSource(source, "set power") || *bits == 0 || power < 0 || power > 7)
         return;
     put(m_raw, Op::SetMotorPower);
     m_raw.append(byte(*bits));
@@ -145,7 +150,7 @@ void TaskAssembler::setPower(const QString &motors, int source, int power)
 
 void TaskAssembler::wait(int source, int time)
 {
-    if (!checkConstant(source, time, 0, kMaxStepValue, "wait"))
+    if (!checkSource(source, "wait") || !checkStepValue(time, "wait") || time < 0)
         return;
     put(m_raw, Op::Wait);
     m_raw.append(byte(kSourceConstant));
@@ -154,7 +159,7 @@ void TaskAssembler::wait(int source, int time)
 
 void TaskAssembler::playSound(int sound)
 {
-    if (!checkConstant(kSourceConstant, sound, 0, 5, "play sound"))
+    if (sound < 0 || sound > 5)
         return;
     put(m_raw, Op::PlaySound);
     m_raw.append(byte(sound));
@@ -167,7 +172,7 @@ void TaskAssembler::switchOff()
 
 void TaskAssembler::startTask(int task)
 {
-    if (!checkConstant(kSourceConstant, task, 0, 9, "start task"))
+    if (task < 0 || task > 9)
         return;
     put(m_raw, Op::StartTask);
     m_raw.append(byte(task));
@@ -178,16 +183,18 @@ void TaskAssembler::stopAllTasks()
     put(m_raw, Op::StopAllTasks);
 }
 
-// The loop counter only for an outermost loop with a one-byte count: the firmware's counter
-// stack is shallow and its constant is one byte. Every other loop counts in a variable.
+// The loop counter only for a loop with a one-byte count and no counter loop around it, so
+// the firmware's counter stack (of disputed depth) is never more than one deep; nqc does
+// the same. Every other loop counts in a variable. A negative count runs the body no times.
 void TaskAssembler::beginLoop(int source, int count)
 {
-    if (!checkConstant(source, count, 0, kMaxStepValue, "begin loop"))
-        count = 0; // keep the nesting straight; the task is spoilt anyway
+    if (!checkSource(source, "begin loop") || !checkStepValue(count, "begin loop") || count < 0)
+        count = 0; // an error spoils the task anyway; keep the nesting straight
     Loop loop{};
     loop.rawStart = m_raw.size();
     loop.extraStart = m_extra;
-    loop.counter = m_open.empty() && count <= 255;
+    loop.counter = !m_counterOpen && count <= 255;
+    m_counterOpen = m_counterOpen || loop.counter;
     loop.count = count;
     loop.variable = -1;
     if (!loop.counter) {
@@ -227,6 +234,7 @@ void TaskAssembler::closeLoop(Loop &loop)
         }
         head = kSetCounterSize + (loop.farHead ? 3 : 2);
         loop.farTail = tail == 3;
+        m_counterOpen = false;
     } else {
         // Head: 14 vv 02 n, then at L the exit test (85 .. d | 95 .. lo hi) and 34 vv 02 01 00;
         // d counts from the offset byte, 6 bytes into the test.
@@ -304,19 +312,18 @@ AssembledTask TaskAssembler::finish()
         fail(AssemblyErrorNumber::OutOfVariables, text);
     }
     const qsizetype size = m_raw.size() + m_extra;
-    if (size > kMaxTaskBytes)
+    if (size > kProgramMemory)
         fail(AssemblyErrorNumber::TaskTooLarge,
              QStringLiteral("Task %1 needs %2 bytes of byte code; the RCX holds at most %3")
                  .arg(m_task)
                  .arg(size)
-                 .arg(kMaxTaskBytes));
+                 .arg(kProgramMemory));
     result.errors = m_errors;
     if (!result.ok())
         return result;
 
     // Walk the steps' bytes and drop in each loop's head and tail where it belongs. The
     // marks were made in time order, which is also their order in the code.
-
     QByteArray &out = result.code;
     out.reserve(size);
     std::vector<int> headAddress(m_loops.size());
@@ -336,7 +343,7 @@ AssembledTask TaskAssembler::finish()
             out.append(loop.farHead ? 2 : 1, '\0');
         } else {
             put(out, loop.farHead ? Op::TestAndBranchFar : Op::TestAndBranchNear);
-            out.append(byte(kRelationLess | kSourceConstant));
+            out.append(byte(testArgument(Relation::Less, kSourceConstant)));
             out.append(byte(kSourceVariable));
             put16(out, 0);
             out.append(byte(loop.variable));
@@ -355,6 +362,7 @@ AssembledTask TaskAssembler::finish()
 void ProgramAssembler::selectProgram(int)
 {
     m_nextVariable = 0;
+    m_sizes.clear();
 }
 
 TaskAssembler ProgramAssembler::beginTask(int task) const
@@ -365,8 +373,25 @@ TaskAssembler ProgramAssembler::beginTask(int task) const
 AssembledTask ProgramAssembler::endTask(TaskAssembler &task)
 {
     AssembledTask result = task.finish();
-    if (result.ok())
-        m_nextVariable += result.variablesUsed;
+    if (!result.ok())
+        return result;
+    int others = 0;
+    for (const auto &[number, size] : m_sizes)
+        others += number == result.number ? 0 : size; // a task sent again replaces itself
+    if (others + result.code.size() > kProgramMemory) {
+        result.errors.append(
+            {AssemblyErrorNumber::TaskTooLarge,
+             QStringLiteral("Task %1 needs %2 bytes of byte code; with the program's other "
+                            "tasks (%3 bytes) that is more than the RCX's %4")
+                 .arg(result.number)
+                 .arg(result.code.size())
+                 .arg(others)
+                 .arg(kProgramMemory)});
+        result.code.clear();
+        return result;
+    }
+    m_sizes[result.number] = static_cast<int>(result.code.size());
+    m_nextVariable += result.variablesUsed;
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace rcx
 
 // Limits of the brick that the assembler enforces.
 constexpr int kVariableCount = 32;   // variables 0..31
-constexpr int kMaxTaskBytes = 6144;  // all program memory; no single task can be larger
+constexpr int kProgramMemory = 6144; // bytes; no task, and no program, can be larger
 constexpr int kMaxStepValue = 32767; // largest wait time and loop count
 
 // Error numbers delivered with the control's error event.
@@ -43,9 +44,13 @@ struct AssembledTask {
     bool ok() const { return errors.isEmpty(); }
 };
 
-// Builds one task. Arguments are those of the control's step operations; a step the RCX
-// cannot take is recorded as an error and spoils the whole task. Loops are laid out when
-// they close, so every branch gets its near form when it fits and its far form otherwise.
+// Builds one task from the control's step operations and their arguments. Lines before the
+// main task's STARTPROG reach it unchecked, so it takes what the brick would: a power, sound
+// or task number out of range and a negative wait emit nothing, a negative loop count runs
+// the body no times, a stray end loop does nothing and a loop left open closes at the end
+// of the task. Calls no compiler makes (a source other than 2, a motor list with characters
+// other than 0, 1, 2 and X, a number above 32767) are errors and spoil the whole task.
+// Loops are laid out when they close, so every branch gets its near form when it fits.
 class TaskAssembler
 {
   public:
@@ -89,7 +94,8 @@ class TaskAssembler
 
     std::optional<uint8_t> outputs(const QString &motors, const char *what);
     void motorStep(uint8_t op, uint8_t flag, const QString &motors, const char *what);
-    bool checkConstant(int source, int value, int low, int high, const char *what);
+    bool checkSource(int source, const char *what);
+    bool checkStepValue(int value, const char *what);
     void fail(AssemblyErrorNumber number, const QString &text);
     void closeLoop(Loop &loop);
     void emitHead(QByteArray &out, const Loop &loop) const;
@@ -101,7 +107,8 @@ class TaskAssembler
     int m_extra = 0;           // bytes of heads and tails of the loops closed so far
     std::vector<Loop> m_loops; // in the order they began
     std::vector<Mark> m_marks;
-    std::vector<int> m_open; // indexes of open loops, innermost last
+    std::vector<int> m_open;    // indexes of open loops, innermost last
+    bool m_counterOpen = false; // a loop counter loop is open
     int m_openVariables = 0;
     int m_variablesNeeded = 0;
     QList<AssemblyError> m_errors;
@@ -114,11 +121,12 @@ class ProgramAssembler
   public:
     void selectProgram(int slot);
     TaskAssembler beginTask(int task) const;
-    // Finishes `task` and takes its variables; errors when they run out.
+    // Finishes `task` and takes its variables and memory; errors when either runs out.
     AssembledTask endTask(TaskAssembler &task);
 
   private:
     int m_nextVariable = 0;
+    std::map<int, int> m_sizes; // task number -> bytes, for the tasks kept so far
 };
 
 } // namespace rcx

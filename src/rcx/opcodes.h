@@ -51,6 +51,14 @@ constexpr uint8_t kSourceVariable = 0;
 constexpr uint8_t kSourceConstant = 2;
 constexpr uint8_t kSourceRandom = 4;
 
+// Test and branch (85/95): the first argument holds the relation in bits 6-7 and the first
+// value's source in its low bits; the branch is taken when the relation does not hold.
+enum class Relation : uint8_t { Greater = 0, Less = 1, Equal = 2, NotEqual = 3 };
+constexpr uint8_t testArgument(Relation relation, uint8_t source)
+{
+    return static_cast<uint8_t>(static_cast<uint8_t>(relation) << 6 | source);
+}
+
 // Motor bits and the on/off/direction flags of SetMotorOnOff and SetMotorDirection.
 constexpr uint8_t kMotorA = 0x01, kMotorB = 0x02, kMotorC = 0x04;
 constexpr uint8_t kMotorOn = 0x80, kMotorOff = 0x40, kMotorFloat = 0x00;

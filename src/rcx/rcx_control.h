@@ -41,7 +41,7 @@ constexpr int kSourceConstant = 2;
 class RcxControl : public QObject
 {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
     ~RcxControl() override = default;
 
@@ -97,7 +97,7 @@ public:
     // 73: unlock firmware; "Unlock failed" on failure.
     virtual QString unlockFirmware(const QString &phrase) = 0;
 
-signals:
+  signals:
     // After a firmware or task download; the two values are not read by the program.
     void downloadDone(int status, int value);
     // A fault the control detected: a 16-bit error number and its text.

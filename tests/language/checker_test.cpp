@@ -206,6 +206,16 @@ TEST(Checker, ErrorTextForAnyCode)
               u"Error 303, Line 40000, Task 0: Parameter not accepted.");
 }
 
+TEST(Checker, VeryLongLines)
+{
+    const QString longWord = QString(1 << 20, u'A');
+    const QString longNumber = u"ARM;U;"_s + QString(1 << 20, u'1');
+    TaskTable table = Program({{u"Main"_s, Framed({longWord, longNumber})}});
+    EXPECT_EQ(CheckProgram(table, {}), u"Error 201, Line 2, Task 0: Command "_s + longWord +
+                                           u" not valid.\u00a7Error 303, Line 3, Task 0: "
+                                           u"Parameter not accepted.\u00a7"_s);
+}
+
 TEST(Checker, LongTaskKeepsTrueLineNumbers)
 {
     QStringList body(40000, u"BEEP"_s);

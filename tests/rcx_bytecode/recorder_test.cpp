@@ -23,11 +23,11 @@ void download(ByteCodeRecorder &recorder, const std::vector<std::pair<int, QStri
     }
 }
 
-// Loops nested `depth` deep, each counting in a variable (a count above 255 outermost).
+// Loops nested `depth` deep, each counting in a variable; too many passes to run.
 QString nested(int depth)
 {
-    return QStringLiteral("L256 ") + QStringLiteral("L2 ").repeated(depth - 1) +
-           QStringLiteral("B ") + QStringLiteral("E ").repeated(depth);
+    return QStringLiteral("L256 ").repeated(depth) + QStringLiteral("B ") +
+           QStringLiteral("E ").repeated(depth);
 }
 
 TEST(ByteCodeRecorder, MainTaskWithItsSecondEndTask)
@@ -46,9 +46,9 @@ TEST(ByteCodeRecorder, MainTaskWithItsSecondEndTask)
 TEST(ByteCodeRecorder, TasksThatMayRunTogetherShareNoVariable)
 {
     ByteCodeRecorder recorder;
-    download(recorder, {{0, nested(3) + QStringLiteral("go:1 go:2")},
-                        {1, nested(2)},
-                        {2, QStringLiteral("L3 L300 B E E")}});
+    download(recorder, {{0, QStringLiteral("go:1 go:2 L256 L2 L256 B E E E")},
+                        {1, QStringLiteral("L256 L256 B E E")},
+                        {2, QStringLiteral("L3 L256 B E E")}});
     ASSERT_EQ(recorder.tasks().size(), 3u);
     std::set<int> seen;
     for (const ByteCodeRecorder::Task &task : recorder.tasks()) {
@@ -57,7 +57,7 @@ TEST(ByteCodeRecorder, TasksThatMayRunTogetherShareNoVariable)
         for (int v : run.variables)
             EXPECT_TRUE(seen.insert(v).second) << "variable " << v << " shared";
     }
-    EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3, 4}));
 
     // A new download starts from variable 0 again.
     download(recorder, {{0, nested(1)}});
@@ -78,16 +78,19 @@ TEST(ByteCodeRecorder, WhatCannotFitIsReportedAndNotKept)
         {"too large",
          {{0, QStringLiteral("B*32767")}},
          "Task 0 needs 65534 bytes of byte code; the RCX holds at most 6144"},
-        {"power out of range",
-         {{0, QStringLiteral("pow:0:8")}},
-         "Task 0: set power 8 is outside 0 to 7"},
+        {"program too large",
+         {{0, QStringLiteral("B*2000")}, {1, QStringLiteral("B*1073")}},
+         "Task 1 needs 2146 bytes of byte code; with the program's other tasks (4000 bytes) "
+         "that is more than the RCX's 6144"},
         {"bad motor list",
          {{0, QStringLiteral("on:7")}},
          "Task 0: motors on got the motor list \"7\"; outputs are 0, 1 and 2"},
-        {"no such task", {{0, QStringLiteral("go:10")}}, "Task 0: start task 10 is outside 0 to 9"},
         {"wait too long",
          {{0, QStringLiteral("W40000")}},
-         "Task 0: wait 40000 is outside 0 to 32767"},
+         "Task 0: wait 40000 is more than the RCX's 32767"},
+        {"count too large",
+         {{3, QStringLiteral("L40000 B E")}},
+         "Task 3: begin loop 40000 is more than the RCX's 32767"},
     };
     for (const auto &c : cases) {
         ByteCodeRecorder recorder;
@@ -102,12 +105,15 @@ TEST(ByteCodeRecorder, WhatCannotFitIsReportedAndNotKept)
     }
 }
 
-TEST(ByteCodeRecorder, LargestTaskThatFitsIsKept)
+TEST(ByteCodeRecorder, LargestProgramThatFitsIsKept)
 {
     ByteCodeRecorder recorder;
-    download(recorder, {{0, QStringLiteral("B*3072")}, {1, QStringLiteral("B*3071 stop stop")}});
-    ASSERT_EQ(recorder.tasks().size(), 2u);
-    EXPECT_EQ(recorder.tasks()[0].code.size(), rcx::kMaxTaskBytes);
+    download(recorder, {{0, QStringLiteral("B*2000")},
+                        {1, QStringLiteral("B*1071 stop stop")},
+                        {1, QStringLiteral("B*1072")}}); // sent again: replaces itself
+    ASSERT_EQ(recorder.tasks().size(), 3u);
+    EXPECT_EQ(recorder.tasks()[0].code.size() + recorder.tasks()[2].code.size(),
+              rcx::kProgramMemory);
     EXPECT_TRUE(recorder.errors().isEmpty());
 }
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <map>
+#include <algorithm>
 #include <vector>
 
 // Plays `script` as step calls on `target` (a TaskAssembler or an RcxControl).
@@ -51,8 +51,8 @@ template <class Target> void playScript(const QString &script, Target &target)
 }
 
 // What the script asks of the brick, read as the program means it: every sound and wait
-// counts once per pass of each enclosing loop; a stray E does nothing and a loop left
-// open runs to the end of the task.
+// counts once per pass of each enclosing loop; a negative count makes no passes, a stray E
+// does nothing and a loop left open runs to the end of the task.
 struct ScriptEffect {
     long sounds = 0;
     long waited = 0;
@@ -73,7 +73,7 @@ inline ScriptEffect expectedEffect(const QString &script)
             else if (token.startsWith(QLatin1Char('W')))
                 effect.waited += passes.back() * number;
             else if (token.startsWith(QLatin1Char('L')))
-                passes.push_back(passes.back() * number);
+                passes.push_back(passes.back() * std::max(0L, number));
             else if (token == QLatin1String("E") && passes.size() > 1)
                 passes.pop_back();
         }

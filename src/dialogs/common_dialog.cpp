@@ -1,0 +1,257 @@
+#include "dialogs/common_dialog.h"
+
+#include <QCheckBox>
+#include <QColor>
+#include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace
+{
+
+const QString kErrorText = QStringLiteral("Error");
+
+// A file dialog that refuses an answer whose folder does not exist, when asked to.
+class CheckedFileDialog : public QFileDialog
+{
+  public:
+    CheckedFileDialog(QWidget *parent, bool pathMustExist)
+        : QFileDialog(parent), m_pathMustExist(pathMustExist)
+    {
+    }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (m_pathMustExist && !files.isEmpty()) {
+            const QFileInfo info(files.first());
+            if (!info.isDir() && !info.absoluteDir().exists()) {
+                QMessageBox::warning(this, windowTitle(),
+                                     tr("The folder %1 does not exist.\nCheck the path and "
+                                        "try again.")
+                                         .arg(QDir::toNativeSeparators(info.absolutePath())));
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+  private:
+    bool m_pathMustExist;
+};
+
+// "Name (pattern)" as the file dialog shows and parses it; patterns are separated by ";"
+// in our filter arrays and by blanks in the dialog.
+QString dialogFilter(const QString &name, const QString &patterns)
+{
+    QString spaced = patterns;
+    spaced.replace(QLatin1Char(';'), QLatin1Char(' '));
+    spaced = spaced.simplified();
+    if (name.endsWith(QStringLiteral("(%1)").arg(spaced)))
+        return name;
+    return QStringLiteral("%1 (%2)").arg(name, spaced);
+}
+
+QStringList filterList(const FilterArray &names, const FilterArray &types, const QString &source)
+{
+    if (names.lowerBound != types.lowerBound || names.upperBound() != types.upperBound())
+        throw CommonDialogError{
+            1000, source,
+            QStringLiteral("The boundaries and sizes of the Filter arrays must be the same.")};
+    QStringList filters;
+    for (qsizetype i = 0; i < names.items.size(); ++i)
+        filters << dialogFilter(names.items.at(i), types.items.at(i));
+    return filters;
+}
+
+// Linux has no 8.3 names: the full path in lower case stands for the short form, and like the
+// system call it yields nothing for a file that does not exist.
+QString shortPathName(const QString &path)
+{
+    return QFileInfo::exists(path) ? path.toLower() : QString();
+}
+
+} // namespace
+
+bool CommonDialog::ShowOpen(QWidget *frmObject, const QString &strDefaultFileName,
+                            const QString &strDefaultFolder, const FilterArray &strFilterNames,
+                            const FilterArray &strFilterTypes, int intFilterIndex,
+                            const QString &strDefaultExt, const QString &strDialogTitle,
+                            bool blnMulti)
+{
+    const QStringList filters =
+        filterList(strFilterNames, strFilterTypes, QStringLiteral("ShowOpen"));
+    return showFileDialog(FileMode::Open, frmObject, strDefaultFileName, strDefaultFolder, filters,
+                          intFilterIndex, strDefaultExt, strDialogTitle, blnMulti);
+}
+
+bool CommonDialog::ShowSave(QWidget *frmObject, const QString &strDefaultFileName,
+                            const QString &strDefaultFolder, const FilterArray &strFilterNames,
+                            const FilterArray &strFilterTypes, int intFilterIndex,
+                            const QString &strDefaultExt, const QString &strDialogTitle)
+{
+    const QStringList filters =
+        filterList(strFilterNames, strFilterTypes, QStringLiteral("ShowSave"));
+    return showFileDialog(FileMode::Save, frmObject, strDefaultFileName, strDefaultFolder, filters,
+                          intFilterIndex, strDefaultExt, strDialogTitle, false);
+}
+
+bool CommonDialog::showFileDialog(FileMode mode, QWidget *owner, const QString &defaultFileName,
+                                  const QString &defaultFolder, const QStringList &filters,
+                                  int filterIndex, const QString &defaultExt, const QString &title,
+                                  bool multi)
+{
+    CheckedFileDialog dialog(owner, OSPPathMustExist());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setWindowTitle(title);
+    // Patterns such as "*.OBX" must also show prog.obx.
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    dialog.setNameFilters(filters);
+    if (filterIndex >= 1 && filterIndex <= filters.size())
+        dialog.selectNameFilter(filters.at(filterIndex - 1));
+    QString suffix = defaultExt;
+    while (suffix.startsWith(QLatin1Char('.')))
+        suffix.remove(0, 1);
+    dialog.setDefaultSuffix(suffix);
+    if (!defaultFolder.isEmpty())
+        dialog.setDirectory(defaultFolder);
+    if (!defaultFileName.isEmpty())
+        dialog.selectFile(defaultFileName);
+
+    QCheckBox *readOnlyBox = nullptr;
+    if (mode == FileMode::Open) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        if (multi)
+            dialog.setFileMode(QFileDialog::ExistingFiles);
+        else
+            dialog.setFileMode(OSPFileMustExist() ? QFileDialog::ExistingFile
+                                                  : QFileDialog::AnyFile);
+        if (!OSPHideReadOnly()) {
+            readOnlyBox = new QCheckBox(QObject::tr("Open as &read-only"), &dialog);
+            readOnlyBox->setObjectName(QStringLiteral("chkReadOnly"));
+            readOnlyBox->setChecked(OSPCheckReadOnly());
+            if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
+                grid->addWidget(readOnlyBox, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+    } else {
+        // A save dialog always lets the user name a new file, whatever open options the
+        // shared object has collected.
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !OSPPromptIfExists());
+    }
+
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        setFileResultsFailed();
+        return false;
+    }
+    const bool readOnly = readOnlyBox ? readOnlyBox->isChecked() : OSPCheckReadOnly();
+    setFileResults(dialog.selectedFiles(), multi, readOnly);
+    return true;
+}
+
+void CommonDialog::setFileResultsFailed()
+{
+    m_pathFile = m_path = m_file = m_extension = m_shortFile = m_shortPathFile = kErrorText;
+    m_readOnly = false;
+}
+
+void CommonDialog::setFileResults(const QStringList &files, bool multi, bool readOnly)
+{
+    const QString first = files.first();
+    const qsizetype nameOffset = first.lastIndexOf(QLatin1Char('/')) + 1;
+    if (multi && files.size() > 1) {
+        // Folder and names in one text, separated by blanks; the folder without its slash.
+        QStringList names;
+        for (const QString &file : files)
+            names << QFileInfo(file).fileName();
+        m_path = first.left(nameOffset > 1 ? nameOffset - 1 : nameOffset);
+        m_file = names.join(QLatin1Char(' '));
+        m_pathFile = m_path + QLatin1Char(' ') + m_file;
+    } else {
+        m_pathFile = first;
+        m_path = first.left(nameOffset);
+        m_file = first.mid(nameOffset);
+    }
+    if (multi) {
+        m_extension = m_shortPathFile = m_shortFile = QString();
+        m_readOnly = false;
+        return;
+    }
+    const qsizetype dot = m_file.lastIndexOf(QLatin1Char('.'));
+    m_extension = dot < 0 ? QString() : m_file.mid(dot + 1);
+    m_shortPathFile = shortPathName(m_pathFile);
+    m_shortFile = m_shortPathFile.mid(m_shortPathFile.lastIndexOf(QLatin1Char('/')) + 1);
+    m_readOnly = readOnly;
+}
+
+qint32 CommonDialog::ShowColor(QWidget *frmObject, qint32 lngRGBInit)
+{
+    // 0x00BBGGRR on both sides.
+    const QColor initial(lngRGBInit & 0xFF, (lngRGBInit >> 8) & 0xFF, (lngRGBInit >> 16) & 0xFF);
+    QColorDialog dialog(initial, frmObject);
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return -1;
+    const QColor chosen = dialog.selectedColor();
+    return chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16);
+}
+
+bool CommonDialog::ShowFont(QWidget *frmObject, const QString &strDefaultFontName,
+                            int intDefaultFontSize, bool bBold, bool bItalic, bool bUnderline,
+                            bool bStrikeThru)
+{
+    QFont initial(strDefaultFontName);
+    if (intDefaultFontSize > 0)
+        initial.setPointSize(intDefaultFontSize);
+    initial.setWeight(bBold ? QFont::Bold : QFont::Normal);
+    initial.setItalic(bItalic);
+    initial.setUnderline(bUnderline);
+    initial.setStrikeOut(bStrikeThru);
+    QFontDialog dialog(initial, frmObject);
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted) {
+        m_fontName = kErrorText;
+        m_fontSize = 0;
+        m_fontBold = m_fontItalic = m_fontStrikeThru = m_fontUnderline = false;
+        return false;
+    }
+    const QFont font = dialog.selectedFont();
+    // Face name only: the dialog adds " [foundry]" when several foundries share a family.
+    m_fontName = font.family().remove(QRegularExpression(QStringLiteral(" \\[[^\\]]*\\]$")));
+    // Whole points, halves to the even neighbour (the default rounding mode).
+    m_fontSize = static_cast<qint16>(std::nearbyint(font.pointSizeF()));
+    m_fontBold = font.weight() >= QFont::Bold;
+    m_fontItalic = font.italic();
+    m_fontUnderline = font.underline();
+    m_fontStrikeThru = font.strikeOut();
+    return true;
+}
+
+bool CommonDialog::ShowPrint(QWidget *frmObject)
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, frmObject);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool CommonDialog::ShowPrintSetup(QWidget *frmObject)
+{
+    QPrinter printer;
+    QPageSetupDialog dialog(&printer, frmObject);
+    return dialog.exec() == QDialog::Accepted;
+}

@@ -1,0 +1,196 @@
+#include "document/frm_tasks.h"
+
+#include "dialogs/twips.h"
+
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+
+QString TaskPanelText(const TaskTable &program, int slot)
+{
+    return QStringLiteral("Current Task: %1. %2").arg(slot - 1).arg(program.Tasks(slot).Name);
+}
+
+namespace
+{
+
+QString listItemText(int slot, const QString &name)
+{
+    return QStringLiteral("%1. %2").arg(slot - 1).arg(name);
+}
+
+} // namespace
+
+FrmTasks::FrmTasks(TaskTable &program, TaskManagerHooks hooks, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_program(program), m_hooks(std::move(hooks))
+{
+    setObjectName(QStringLiteral("frmTasks"));
+    setWindowTitle(tr("Task Manager"));
+    setFixedSize(TwipsToPixels(this, 4092), TwipsToPixels(this, 2892));
+
+    auto *label1 = new QLabel(tr("Current Task:"), this);
+    label1->setObjectName(QStringLiteral("Label1"));
+    label1->setGeometry(TwipsRect(this, 0, 0, 1080, 252));
+    m_lblCurrentTask = new QLabel(this);
+    m_lblCurrentTask->setObjectName(QStringLiteral("lblCurrentTask"));
+    m_lblCurrentTask->setGeometry(TwipsRect(this, 1080, 0, 3012, 252));
+    auto *label2 = new QLabel(tr("&Task List:"), this);
+    label2->setObjectName(QStringLiteral("Label2"));
+    label2->setGeometry(TwipsRect(this, 0, 360, 4092, 252));
+
+    m_lstTasks = new QListWidget(this);
+    m_lstTasks->setObjectName(QStringLiteral("lstTasks"));
+    m_lstTasks->setGeometry(TwipsRect(this, 0, 600, 4092, 1392));
+    // Three columns: items run top to bottom and wrap into the next column.
+    m_lstTasks->setFlow(QListView::TopToBottom);
+    m_lstTasks->setWrapping(true);
+    m_lstTasks->setUniformItemSizes(true);
+    m_lstTasks->setGridSize(
+        QSize(m_lstTasks->viewport()->width() / 3, m_lstTasks->fontMetrics().height() + 2));
+    label2->setBuddy(m_lstTasks);
+
+    const struct {
+        QPushButton *&button;
+        const char *name;
+        const char *caption;
+        int left, top;
+        void (FrmTasks::*run)();
+    } buttons[] = {
+        {m_cmdGoToTask, "cmdGoToTask", "&Go To Task", 0, 2040, &FrmTasks::goToTask},
+        {m_cmdDeleteTask, "cmdDeleteTask", "&Delete Task", 1440, 2040, &FrmTasks::deleteTask},
+        {m_cmdAddTask, "cmdAddTask", "&Add Task", 2880, 2040, &FrmTasks::addTask},
+        {m_cmdRenameTask, "cmdRenameTask", "&Rename Task", 720, 2520, &FrmTasks::renameTask},
+        {m_cmdClose, "cmdClose", "&Close", 2160, 2520, &FrmTasks::reject},
+    };
+    for (const auto &b : buttons) {
+        b.button = new QPushButton(tr(b.caption), this);
+        b.button->setObjectName(QString::fromLatin1(b.name));
+        b.button->setGeometry(TwipsRect(this, b.left, b.top, 1212, 372));
+        b.button->setAutoDefault(false);
+        connect(b.button, &QPushButton::clicked, this, b.run);
+    }
+    m_cmdGoToTask->setDefault(true);
+    m_cmdGoToTask->setEnabled(false);
+    m_cmdDeleteTask->setEnabled(false);
+    m_cmdRenameTask->setEnabled(false);
+
+    connect(m_lstTasks, &QListWidget::itemSelectionChanged, this, &FrmTasks::applySelectionRule);
+    connect(m_lstTasks, &QListWidget::itemDoubleClicked, this, &FrmTasks::goToTask);
+
+    // Load.
+    m_lblCurrentTask->setText(m_program.Tasks(m_program.CurrentTask).Name);
+    fillList();
+    if (m_program.CurrentTask - 1 < m_lstTasks->count())
+        m_lstTasks->setCurrentRow(m_program.CurrentTask - 1);
+    if (FirstEmptySlot(m_program) == 0)
+        m_cmdAddTask->setEnabled(false);
+    if (m_program.Tasks(2).Name.isEmpty())
+        m_cmdDeleteTask->setEnabled(false);
+
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void FrmTasks::fillList()
+{
+    m_lstTasks->clear();
+    for (int slot = 1; slot <= kSlotCount; ++slot)
+        if (!m_program.Tasks(slot).Name.isEmpty())
+            m_lstTasks->addItem(listItemText(slot, m_program.Tasks(slot).Name));
+}
+
+void FrmTasks::applySelectionRule()
+{
+    const int row = m_lstTasks->selectedItems().isEmpty() ? -1 : m_lstTasks->currentRow();
+    const bool selected = row >= 0;
+    m_cmdGoToTask->setEnabled(selected);
+    m_cmdRenameTask->setEnabled(selected && row != 0);
+    m_cmdDeleteTask->setEnabled(selected && row != 0 && !m_program.Tasks(2).Name.isEmpty());
+}
+
+void FrmTasks::goToTask()
+{
+    const int row = m_lstTasks->currentRow();
+    if (row < 0 || m_lstTasks->selectedItems().isEmpty())
+        return;
+    if (m_hooks.showTask)
+        m_hooks.showTask(row + 1);
+    accept();
+}
+
+void FrmTasks::addTask()
+{
+    const int slot = FirstEmptySlot(m_program);
+    if (slot == 0)
+        return;
+    m_program.Tasks(slot).Name = QStringLiteral("New Task %1").arg(slot);
+    m_program.Tasks(slot).Text.clear();
+    m_lstTasks->addItem(listItemText(slot, m_program.Tasks(slot).Name));
+    m_lstTasks->setCurrentRow(m_lstTasks->count() - 1);
+    m_cmdGoToTask->setEnabled(true);
+    m_cmdRenameTask->setEnabled(true);
+    m_cmdDeleteTask->setEnabled(true);
+    if (FirstEmptySlot(m_program) == 0)
+        m_cmdAddTask->setEnabled(false);
+}
+
+void FrmTasks::renameTask()
+{
+    const int row = m_lstTasks->currentRow();
+    if (row <= 0)
+        return;
+    const int slot = row + 1;
+    const QString current = m_program.Tasks(slot).Name;
+    QInputDialog input(this);
+    input.setWindowTitle(tr("Rename Task"));
+    input.setLabelText(tr("Enter new name for task %1:").arg(current));
+    input.setTextValue(current);
+    if (input.exec() != QDialog::Accepted || input.textValue().isEmpty())
+        return;
+    m_program.Tasks(slot).Name = input.textValue();
+    m_lstTasks->item(row)->setText(listItemText(slot, input.textValue()));
+}
+
+void FrmTasks::deleteTask()
+{
+    const int d = m_lstTasks->currentRow();
+    if (d <= 0 || m_program.Tasks(2).Name.isEmpty())
+        return;
+    const int currentBefore = m_program.CurrentTask;
+    if (!DeleteTask(m_program, d))
+        return;
+    keepEditorOnItsTask(currentBefore, d + 1);
+
+    fillList();
+    m_lstTasks->setCurrentRow(qMin(d, m_lstTasks->count() - 1));
+    if (m_program.Tasks(2).Name.isEmpty() || m_lstTasks->currentRow() == 0) {
+        m_cmdRenameTask->setEnabled(false);
+        m_cmdDeleteTask->setEnabled(false);
+    }
+    m_cmdAddTask->setEnabled(true);
+}
+
+// The slots have moved; the editor must keep showing Tasks(CurrentTask) so that its next
+// change lands in the right slot. A later task is followed to its new slot, a deleted
+// current task gives way to the main task.
+void FrmTasks::keepEditorOnItsTask(int currentBefore, int deletedSlot)
+{
+    if (currentBefore == 1) {
+        if (m_hooks.loadEditor)
+            m_hooks.loadEditor(m_program.Tasks(1).Text);
+    } else if (currentBefore == deletedSlot) {
+        if (m_hooks.showTask)
+            m_hooks.showTask(1);
+        else
+            m_program.CurrentTask = 1;
+    } else if (currentBefore > deletedSlot) {
+        m_program.CurrentTask = currentBefore - 1;
+        if (m_hooks.setTaskPanel)
+            m_hooks.setTaskPanel(TaskPanelText(m_program, m_program.CurrentTask));
+    }
+}

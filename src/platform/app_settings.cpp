@@ -1,0 +1,63 @@
+#include "platform/app_settings.h"
+
+namespace
+{
+// ReadSetting's default for ComPort: a stored copy of it counts as absent too.
+const QString kAbsentMarker = QStringLiteral("!!!");
+
+QString BooleanText(bool on)
+{
+    return on ? QStringLiteral("True") : QStringLiteral("False");
+}
+} // namespace
+
+std::optional<bool> ParseBoolean(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool isNumber = false;
+    const double value = t.toDouble(&isNumber);
+    if (isNumber)
+        return value != 0.0;
+    return std::nullopt;
+}
+
+std::optional<int> AppSettings::comPort() const
+{
+    const QString text = m_store.ReadSetting(QStringLiteral("ComPort"), kAbsentMarker);
+    if (text == kAbsentMarker)
+        return std::nullopt;
+    bool isNumber = false;
+    const int value = text.trimmed().toInt(&isNumber);
+    return isNumber ? value : 0;
+}
+
+void AppSettings::setComPort(int index)
+{
+    m_store.WriteSetting(QStringLiteral("ComPort"), QString::number(index));
+}
+
+std::optional<bool> AppSettings::autoInitialize() const
+{
+    return ParseBoolean(m_store.ReadSetting(QStringLiteral("AutoInitialize")));
+}
+
+void AppSettings::setAutoInitialize(bool on)
+{
+    m_store.WriteSetting(QStringLiteral("AutoInitialize"), BooleanText(on));
+}
+
+MotorWiring AppSettings::motorWiring() const { return ReadMotorWiring(m_store); }
+
+void AppSettings::setMotorWiring(const MotorWiring &wiring)
+{
+    m_store.WriteSetting(QStringLiteral("BaseMotor"), wiring.BaseMotor);
+    m_store.WriteSetting(QStringLiteral("BaseInv"), BooleanText(wiring.BaseInv));
+    m_store.WriteSetting(QStringLiteral("ArmMotor"), wiring.ArmMotor);
+    m_store.WriteSetting(QStringLiteral("ArmInv"), BooleanText(wiring.ArmInv));
+    m_store.WriteSetting(QStringLiteral("ClawMotor"), wiring.ClawMotor);
+    m_store.WriteSetting(QStringLiteral("ClawInv"), BooleanText(wiring.ClawInv));
+}

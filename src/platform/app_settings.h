@@ -1,0 +1,37 @@
+// Typed access to the program's eight settings keys: their names, text formats and
+// defaults live here, so windows never spell a key or a default themselves.
+#pragma once
+
+#include "language/motor_wiring.h"
+#include "platform/settings_store.h"
+
+#include <QString>
+#include <optional>
+
+// "True"/"False" in any case, or a whole number (non-zero is true); anything else is not a
+// Boolean.
+std::optional<bool> ParseBoolean(const QString &text);
+
+class AppSettings
+{
+  public:
+    explicit AppSettings(SettingsStore &store) : m_store(store) {}
+
+    // ComPort: 0 for the automatic search, 1-4 for COM1-COM4 (other numbers pass through).
+    // Empty when the key is absent or holds the absent marker; a text that is not a
+    // number reads as 0, the automatic search.
+    std::optional<int> comPort() const;
+    void setComPort(int index);
+
+    // AutoInitialize: empty when absent or not a Boolean.
+    std::optional<bool> autoInitialize() const;
+    void setAutoInitialize(bool on);
+
+    // The six motor keys with their defaults.
+    MotorWiring motorWiring() const;
+    // Stores the six keys in the order BaseMotor, BaseInv, ArmMotor, ArmInv, ClawMotor, ClawInv.
+    void setMotorWiring(const MotorWiring &wiring);
+
+  private:
+    SettingsStore &m_store;
+};

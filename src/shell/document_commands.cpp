@@ -1,0 +1,179 @@
+#include "shell/document_commands.h"
+
+#include "dialogs/common_dialog.h"
+#include "document/program_file.h"
+#include "shell/app_state.h"
+#include "shell/frm_main.h"
+#include "shell/port_commands.h"
+
+#include <QMessageBox>
+
+namespace
+{
+const QString kProgramTitle = QStringLiteral("Ximora2");
+const FilterArray kFilterNames{
+    1, {QStringLiteral("Robotic Arm Programs (*.OBX)"), QStringLiteral("All Files (*.*)")}};
+const FilterArray kFilterTypes{1, {QStringLiteral("*.OBX"), QStringLiteral("*.*")}};
+const QString kDefaultExt = QStringLiteral(".obx");
+
+QString NamedTitle(const QString &fileName)
+{
+    return QStringLiteral("XIMORA2 - ") + fileName;
+}
+
+// The dialog's answer, or empty when no file was chosen.
+QString ChosenFile(const CommonDialog &dialog)
+{
+    const QString path = dialog.OSRPathFile();
+    return path == QLatin1String("Error") ? QString() : path;
+}
+
+// Holds the hourglass for the length of one command, however it ends.
+class Busy
+{
+  public:
+    explicit Busy(FrmMain &window) : m_window(window) { m_window.beginBusy(); }
+    ~Busy() { m_window.endBusy(); }
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+
+  private:
+    FrmMain &m_window;
+};
+} // namespace
+
+DocumentCommands::DocumentCommands(FrmMain &window, AppState &state)
+    : m_window(window), m_state(state)
+{
+}
+
+bool DocumentCommands::PromptSaveChanges()
+{
+    const QString fileName = m_state.program.FileName;
+    const QString question =
+        fileName.isEmpty() ? QStringLiteral("Do you want to save changes to current program?")
+                           : QStringLiteral("Do you want to save changes to %1?").arg(fileName);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Save Changes"), question,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, &m_window);
+    box.setObjectName(QStringLiteral("SaveChangesQuestion"));
+    box.setDefaultButton(QMessageBox::Yes);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        // A cancelled file dialog still goes on; a failed write keeps the changes on screen.
+        return saveProgram() != SaveOutcome::Failed;
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void DocumentCommands::ResetProgram(const QString &mainText, bool programSaved,
+                                    std::optional<int> caretOffset)
+{
+    TaskTable &program = m_state.program;
+    m_window.loadEditor(QString());
+    program.FileName.clear();
+    m_window.setWindowTitle(kUnnamedTitle);
+    program.CurrentTask = 1;
+    program.Tasks(1) = TaskSlot{QStringLiteral("Main"), mainText};
+    m_window.loadEditor(mainText);
+    if (caretOffset)
+        m_window.setCaretOffset(*caretOffset);
+    for (int slot = 2; slot <= kSlotCount; ++slot)
+        program.Tasks(slot) = TaskSlot{};
+    m_window.setNextTaskEnabled(false);
+    m_window.setTaskPanel(QStringLiteral("Current Task: 0. Main"));
+    program.ProgramSaved = programSaved;
+}
+
+void DocumentCommands::newProgram()
+{
+    const Busy busy(m_window);
+    if (!m_state.program.ProgramSaved && !PromptSaveChanges())
+        return;
+    ResetProgram(NewProgramText(), true, 11);
+}
+
+void DocumentCommands::open()
+{
+    const Busy busy(m_window);
+    TaskTable &program = m_state.program;
+    if (!program.ProgramSaved && !PromptSaveChanges())
+        return;
+    CommonDialog &dialog = m_window.commonDialog();
+    dialog.setOSPFileMustExist(true);
+    dialog.setOSPHideReadOnly(true);
+    dialog.setOSPPathMustExist(true);
+    dialog.ShowOpen(&m_window, QString(), QString(), kFilterNames, kFilterTypes, 1, kDefaultExt,
+                    QStringLiteral("Open Program"), false);
+    const QString path = ChosenFile(dialog);
+    if (path.isEmpty())
+        return;
+
+    // Read into a scratch table, so a bad file leaves the open program as it was.
+    TaskTable read;
+    QString error;
+    if (!ReadProgramFile(path, read, &error)) {
+        QMessageBox::warning(&m_window, kProgramTitle, error);
+        return;
+    }
+    program.entries = read.entries;
+    program.FileName = path;
+    m_window.applyNextTaskAvailability();
+    m_window.setWindowTitle(NamedTitle(path));
+    program.CurrentTask = 1;
+    m_window.setTaskPanel(QStringLiteral("Current Task: 0. ") + program.Tasks(1).Name);
+    m_window.loadEditor(program.Tasks(1).Text);
+    program.ProgramSaved = true;
+    m_window.portCommands().refreshPortStatus();
+}
+
+void DocumentCommands::save()
+{
+    const Busy busy(m_window);
+    saveProgram();
+}
+
+void DocumentCommands::saveAs()
+{
+    const Busy busy(m_window);
+    saveProgramAs();
+}
+
+DocumentCommands::SaveOutcome DocumentCommands::saveProgram()
+{
+    if (m_state.program.FileName.isEmpty())
+        return saveProgramAs();
+    return writeTo(m_state.program.FileName) ? SaveOutcome::Saved : SaveOutcome::Failed;
+}
+
+DocumentCommands::SaveOutcome DocumentCommands::saveProgramAs()
+{
+    CommonDialog &dialog = m_window.commonDialog();
+    dialog.setOSPHideReadOnly(true);
+    dialog.setOSPPathMustExist(true);
+    dialog.setOSPPromptIfExists(true);
+    dialog.ShowSave(&m_window, QString(), QString(), kFilterNames, kFilterTypes, 1, kDefaultExt,
+                    QStringLiteral("Save Program"));
+    const QString path = ChosenFile(dialog);
+    if (path.isEmpty())
+        return SaveOutcome::Cancelled;
+    // The name and title change only once the file is written.
+    if (!writeTo(path))
+        return SaveOutcome::Failed;
+    m_state.program.FileName = path;
+    m_window.setWindowTitle(NamedTitle(path));
+    return SaveOutcome::Saved;
+}
+
+bool DocumentCommands::writeTo(const QString &path)
+{
+    QString error;
+    if (!WriteProgramFile(path, m_state.program, &error)) {
+        QMessageBox::warning(&m_window, kProgramTitle, error);
+        return false;
+    }
+    m_state.program.ProgramSaved = true;
+    return true;
+}

@@ -1,0 +1,37 @@
+// The File menu's New, Open, Save and Save As, the save-changes question asked before
+// unsaved changes would be lost, and the reset to a fresh one-task program.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class FrmMain;
+struct AppState;
+
+class DocumentCommands
+{
+  public:
+    DocumentCommands(FrmMain &window, AppState &state);
+
+    void newProgram();
+    void open();
+    void save();
+    void saveAs();
+
+    // Asks "Save Changes" (Yes/No/Cancel). True: the caller goes on. Yes saves first; a save
+    // the user cancels still goes on, a save that could not write stops the caller.
+    bool PromptSaveChanges();
+
+    // Replaces the program with one main task holding `mainText`.
+    void ResetProgram(const QString &mainText, bool programSaved,
+                      std::optional<int> caretOffset = std::nullopt);
+
+  private:
+    enum class SaveOutcome { Saved, Cancelled, Failed };
+    SaveOutcome saveProgram();
+    SaveOutcome saveProgramAs();
+    bool writeTo(const QString &path);
+
+    FrmMain &m_window;
+    AppState &m_state;
+};

@@ -1,0 +1,773 @@
+#include "shell/frm_main.h"
+
+#include "dialogs/common_dialog.h"
+#include "document/frm_tasks.h"
+#include "language/checker.h"
+#include "language/reference_text.h"
+#include "platform/settings_store.h"
+#include "rcx/rcx_control.h"
+#include "shell/app_state.h"
+#include "shell/document_commands.h"
+#include "shell/error_console.h"
+#include "shell/frm_ref.h"
+#include "shell/lock_keys.h"
+#include "shell/port_commands.h"
+#include "shell/text_positions.h"
+#include "shell/window_metrics.h"
+#include "tools/frm_motors.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace
+{
+
+// Heights of the designed layout below the menu bar, in twips.
+constexpr int kToolbarBand = 360;
+constexpr int kEditorFull = 6372;
+constexpr int kEditorWithConsole = 4692;
+constexpr int kErrorsTop = 5150 - kToolbarBand;
+constexpr int kErrorsHeight = 1584;
+constexpr int kStatusBarHeight = 252;
+constexpr int kWindowWidth = 7392;
+
+enum MenuFlag : unsigned {
+    Submenu = 1,
+    Separator = 2,
+    Checkable = 4,
+    Checked = 8,
+    Disabled = 16,
+};
+
+struct MenuRow {
+    const char *parent; // "" for the menu bar
+    const char *name;
+    const char *caption;
+    const char *shortcut;
+    unsigned flags;
+};
+
+const MenuRow kMenuRows[] = {
+    {"", "mnuFile", "&File", "", Submenu},
+    {"mnuFile", "mnuFileNew", "&New", "Ctrl+N", 0},
+    {"mnuFile", "mnuFileOpen", "&Open...", "Ctrl+O", 0},
+    {"mnuFile", "mnuFileSave", "&Save", "Ctrl+S", 0},
+    {"mnuFile", "mnuFileSaveAs", "Save &As...", "", 0},
+    {"mnuFile", "mnuFileHyp", "-", "", Separator},
+    {"mnuFile", "mnuFileExit", "&Exit", "", 0},
+    {"", "mnuPort", "&Port", "", Submenu},
+    {"mnuPort", "mnuPortSelect", "&Select Com Port", "", Submenu},
+    {"mnuPortSelect", "mnuPortSelectNums_0", "&Automatic", "", Checkable | Checked},
+    {"mnuPortSelect", "mnuPortSelectNums_1", "COM&1", "", Checkable},
+    {"mnuPortSelect", "mnuPortSelectNums_2", "COM&2", "", Checkable},
+    {"mnuPortSelect", "mnuPortSelectNums_3", "COM&3", "", Checkable},
+    {"mnuPortSelect", "mnuPortSelectNums_4", "COM&4", "", Checkable},
+    {"mnuPort", "mnuPortInitialize", "&Initialize", "F2", 0},
+    {"mnuPort", "mnuPortTest", "&Test", "F3", Disabled},
+    {"mnuPort", "mnuPortClose", "&Close", "F4", Disabled},
+    {"mnuPort", "mnuPortHyp", "-", "", Separator},
+    {"mnuPort", "mnuPortStart", "Initialize &on Startup", "", Checkable | Checked},
+    {"mnuPort", "mnuPortDownloadFirmware", "&Download Firmware...", "F12", Disabled},
+    {"", "mnuProgram", "Pro&gram", "", Submenu},
+    {"mnuProgram", "mnuProgramDebug", "De&bug", "F5", 0},
+    {"mnuProgram", "mnuProgramSlot", "&Slot", "", Submenu},
+    {"mnuProgramSlot", "mnuProgramSlotNums_0", "&1", "", Checkable | Checked},
+    {"mnuProgramSlot", "mnuProgramSlotNums_1", "&2", "", Checkable},
+    {"mnuProgramSlot", "mnuProgramSlotNums_2", "&3", "", Checkable},
+    {"mnuProgramSlot", "mnuProgramSlotNums_3", "&4", "", Checkable},
+    {"mnuProgramSlot", "mnuProgramSlotNums_4", "&5", "", Checkable},
+    {"mnuProgram", "mnuProgramDownload", "&Download", "F6", Disabled},
+    {"mnuProgram", "mnuProgramDownloadRun", "Download and &Run", "Shift+F6", Disabled},
+    {"mnuProgram", "mnuProgramSep1", "-", "", Separator},
+    {"mnuProgram", "mnuProgramStart", "Star&t Program", "", Disabled},
+    {"mnuProgram", "mnuProgramStop", "Sto&p Program", "", Disabled},
+    {"", "mnuTasks", "Ta&sks", "", Submenu},
+    {"mnuTasks", "mnuTasksManager", "Task &Manager...", "F7", 0},
+    {"mnuTasks", "mnuTasksNext", "&Next Task", "F8", Disabled},
+    {"", "mnuTools", "&Tools", "", Submenu},
+    {"mnuTools", "mnuToolsRef", "&Reference Sheet", "F1", 0},
+    {"mnuTools", "mnuToolsDiagnostics", "RCX &Diagnostics", "F9", 0},
+    {"mnuTools", "mnuToolsControl", "RCX Direct &Control", "F11", 0},
+    {"mnuTools", "mnuToolsMotors", "Change &Motor Settings", "", 0},
+    {"", "mnuView", "&View", "", Submenu},
+    {"mnuView", "mnuViewError", "&Error Console", "", Checkable},
+    {"", "mnuHelp", "&Help", "", Submenu},
+    {"mnuHelp", "mnuHelpAbout", "&About...", "Shift+F1", 0},
+};
+
+struct ToolRow {
+    const char *key; // nullptr: a separator
+    const char *tooltip;
+    const char *menuItem;
+    bool enabled;
+};
+
+// In position order, separators included: dispatch compares keys in this order.
+const ToolRow kToolRows[] = {
+    {"New", "New (Ctrl+N)", "mnuFileNew", true},
+    {"Open", "Open (Ctrl+O)", "mnuFileOpen", true},
+    {"Save", "Save (Ctrl+S)", "mnuFileSave", true},
+    {nullptr, nullptr, nullptr, true},
+    {"OpenPort", "Open Com Port (F2)", "mnuPortInitialize", true},
+    {"TestPort", "Test Com Port (F3)", "mnuPortTest", false},
+    {"ClosePort", "Close Com Port (F4)", "mnuPortClose", false},
+    {nullptr, nullptr, nullptr, true},
+    {"Debug", "Debug Program (F5)", "mnuProgramDebug", true},
+    {"Download", "Download Program (F6)", "mnuProgramDownload", false},
+    {"DownloadStart", "Download and Run Program (Shift+F6)", "mnuProgramDownloadRun", false},
+    {nullptr, nullptr, nullptr, true},
+    {"Start", "Start Program", "mnuProgramStart", false},
+    {"Stop", "Stop Program", "mnuProgramStop", false},
+    {nullptr, nullptr, nullptr, true},
+    {"TaskManager", "Task Manager (F7)", "mnuTasksManager", true},
+    {"NextTask", "Next Task (F8)", "mnuTasksNext", false},
+    {nullptr, nullptr, nullptr, true},
+    {"Reference", "Reference Sheet (F1)", "mnuToolsRef", true},
+    {"Diagnostics", "RCX Diagnostics (F9)", "mnuToolsDiagnostics", true},
+    {"Control", "RCX Direct Control (F11)", "mnuToolsControl", true},
+    {nullptr, nullptr, nullptr, true},
+    {"About", "About XIMORA2 (Shift+F1)", "mnuHelpAbout", true},
+};
+
+// The port states: enabled in SetupNoRCX, SetupNoFirm, SetupRCX.
+struct PortStateRow {
+    const char *menuItem;
+    const char *key; // nullptr: no toolbar button
+    bool enabled[3];
+};
+
+const PortStateRow kPortStateRows[] = {
+    {"mnuPortInitialize", "OpenPort", {true, false, false}},
+    {"mnuPortTest", "TestPort", {false, true, true}},
+    {"mnuPortClose", "ClosePort", {false, true, true}},
+    {"mnuPortDownloadFirmware", nullptr, {false, true, true}},
+    {"mnuProgramDownload", "Download", {false, false, true}},
+    {"mnuProgramDownloadRun", "DownloadStart", {false, false, true}},
+    {"mnuProgramStart", "Start", {false, true, true}},
+    {"mnuProgramStop", "Stop", {false, true, true}},
+    {"mnuToolsDiagnostics", "Diagnostics", {false, true, true}},
+    {"mnuToolsControl", "Control", {false, true, true}},
+};
+
+struct PanelRow {
+    const char *text;
+    int minimumTwips;
+};
+
+const PanelRow kPanelRows[7] = {
+    {"Current Task: 0. Main", 2000},
+    {"Row 1", 800},
+    {"Column 1", 1000},
+    {"CAPS", 550},
+    {"NUM", 500},
+    {"INS", 400},
+    {"SCRL", 550},
+};
+
+enum Panel { TaskPanel = 0, RowPanel, ColumnPanel, CapsPanel, NumPanel, InsPanel, ScrollPanel };
+
+QString UpperCasePerCharacter(const QString &text)
+{
+    // Character by character, so the length never changes (a sharp s stays one letter).
+    QString upper = text;
+    for (QChar &c : upper)
+        c = c.toUpper();
+    return upper;
+}
+
+} // namespace
+
+FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_state(state), m_control(control), m_settings(settings)
+{
+    Q_INIT_RESOURCE(shell);
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(kUnnamedTitle);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/ximora2.svg")));
+
+    buildMenus();
+    buildToolbar();
+    buildEditorArea();
+    buildStatusBars();
+
+    m_downloadTimer = new QTimer(this);
+    m_downloadTimer->setObjectName(QStringLiteral("tmrDownload"));
+    m_downloadTimer->setInterval(1000);
+
+    m_port = std::make_unique<PortCommands>(*this, state, control, settings);
+    m_documents = std::make_unique<DocumentCommands>(*this, state);
+    registerCommands();
+
+    // The designed layout fills exactly this height under the menu bar.
+    setFixedSize(Twips(kWindowWidth), menuBar()->sizeHint().height() +
+                                          Twips(kToolbarBand + kEditorFull + 2 * kStatusBarHeight));
+    qApp->installEventFilter(this);
+    updateKeyPanels();
+}
+
+FrmMain::~FrmMain() = default;
+
+void FrmMain::buildMenus()
+{
+    QHash<QString, QMenu *> menus;
+    for (const MenuRow &row : kMenuRows) {
+        const QString name = QLatin1String(row.name);
+        QMenu *parentMenu = menus.value(QLatin1String(row.parent));
+        QAction *item = nullptr;
+        if (row.flags & Submenu) {
+            QMenu *menu = parentMenu ? parentMenu->addMenu(QLatin1String(row.caption))
+                                     : menuBar()->addMenu(QLatin1String(row.caption));
+            menu->setObjectName(name);
+            menus.insert(name, menu);
+            item = menu->menuAction();
+        } else if (row.flags & Separator) {
+            item = parentMenu->addSeparator();
+        } else {
+            item = parentMenu->addAction(QLatin1String(row.caption));
+            item->setShortcut(QKeySequence(QLatin1String(row.shortcut)));
+            item->setShortcutContext(Qt::WindowShortcut);
+            connect(item, &QAction::triggered, this, [this, item, name] {
+                // Qt flips a check mark before it reports the choice; the command alone
+                // decides the mark, so put it back first.
+                if (item->isCheckable())
+                    item->setChecked(!item->isChecked());
+                runMenuCommand(name);
+            });
+        }
+        item->setObjectName(name);
+        item->setCheckable(row.flags & Checkable);
+        item->setChecked(row.flags & Checked);
+        item->setEnabled(!(row.flags & Disabled));
+    }
+}
+
+void FrmMain::buildToolbar()
+{
+    m_toolbar = addToolBar(QStringLiteral("Toolbar1"));
+    m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setFloatable(false);
+    m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_toolbar->setIconSize(QSize(16, 16));
+    m_toolbar->setFixedHeight(Twips(kToolbarBand));
+    m_toolbar->toggleViewAction()->setVisible(false);
+    for (const ToolRow &row : kToolRows) {
+        if (!row.key) {
+            m_toolbar->addSeparator();
+            continue;
+        }
+        const QString key = QLatin1String(row.key);
+        QAction *button = m_toolbar->addAction(
+            QIcon(QStringLiteral(":/icons/%1.svg").arg(key.toLower())), QString());
+        button->setObjectName(key);
+        button->setToolTip(QLatin1String(row.tooltip));
+        button->setEnabled(row.enabled);
+        m_toolbar->widgetForAction(button)->setObjectName(key);
+        connect(button, &QAction::triggered, this, [this, key] { toolbarClick(key); });
+    }
+}
+
+void FrmMain::buildEditorArea()
+{
+    auto *centre = new QWidget(this);
+    auto *column = new QVBoxLayout(centre);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *area = new QWidget(centre);
+    area->setFixedHeight(Twips(kEditorFull));
+    column->addWidget(area);
+    setCentralWidget(centre);
+
+    const int width = Twips(kWindowWidth);
+    m_errors = new QListWidget(area);
+    m_errors->setObjectName(QStringLiteral("lstErrors"));
+    m_errors->setGeometry(0, Twips(kErrorsTop), width, Twips(kErrorsHeight));
+    QPalette listPalette = m_errors->palette();
+    listPalette.setColor(QPalette::Base, listPalette.color(QPalette::Button));
+    m_errors->setPalette(listPalette);
+    m_errors->addItem(kNoErrorsItem);
+    connect(m_errors, &QListWidget::currentRowChanged, this, [this] { errorItemSelected(); });
+    connect(m_errors, &QListWidget::itemClicked, this, [this] { errorItemSelected(); });
+
+    // The editor lies over the list and hides it while the console is covered.
+    m_editor = new QPlainTextEdit(area);
+    m_editor->setObjectName(QStringLiteral("txtProgram"));
+    m_editor->setGeometry(0, 0, width, Twips(kEditorFull));
+    m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_editor->setFont(ProgramFont());
+    m_editor->installEventFilter(this);
+    m_editor->viewport()->installEventFilter(this);
+    m_editor->raise();
+    m_editor->setFocus();
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { editorChanged(); });
+}
+
+void FrmMain::buildStatusBars()
+{
+    m_textInfo = new QStatusBar(centralWidget());
+    m_textInfo->setObjectName(QStringLiteral("sbTextInfo"));
+    m_textInfo->setSizeGripEnabled(false);
+    m_textInfo->setFixedHeight(Twips(kStatusBarHeight));
+    for (int i = 0; i < 7; ++i) {
+        const PanelRow &row = kPanelRows[i];
+        auto *panel = new QLabel(QLatin1String(row.text), m_textInfo);
+        panel->setObjectName(QStringLiteral("sbTextInfoPanel%1").arg(i + 1));
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        // Room for the label in this desktop's font, which may be wider than the designed one.
+        const int textWidth = panel->fontMetrics().horizontalAdvance(panel->text()) + 10;
+        panel->setMinimumWidth(std::max(Twips(row.minimumTwips), i >= CapsPanel ? textWidth : 0));
+        // The task panel takes the width the others leave; row and column grow with their text.
+        if (i == TaskPanel)
+            panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        if (i >= CapsPanel)
+            panel->setAlignment(Qt::AlignCenter);
+        m_textInfo->addWidget(panel, i == TaskPanel ? 1 : 0);
+        m_panels[i] = panel;
+    }
+    centralWidget()->layout()->addWidget(m_textInfo);
+
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("sbStatus"));
+    m_statusBar->setSizeGripEnabled(false);
+    m_statusBar->setFixedHeight(Twips(kStatusBarHeight));
+    m_statusLabel = new QLabel(QStringLiteral("Port not open"), m_statusBar);
+    m_statusBar->addWidget(m_statusLabel, 1);
+    setStatusBar(m_statusBar);
+}
+
+void FrmMain::registerCommands()
+{
+    PortCommands &port = *m_port;
+    DocumentCommands &docs = *m_documents;
+    m_commands = {
+        {QStringLiteral("mnuFileNew"), [&docs] { docs.newProgram(); }},
+        {QStringLiteral("mnuFileOpen"), [&docs] { docs.open(); }},
+        {QStringLiteral("mnuFileSave"), [&docs] { docs.save(); }},
+        {QStringLiteral("mnuFileSaveAs"), [&docs] { docs.saveAs(); }},
+        {QStringLiteral("mnuFileExit"), [this] { close(); }},
+        {QStringLiteral("mnuPortInitialize"), [&port] { port.initialize(); }},
+        {QStringLiteral("mnuPortTest"), [&port] { port.test(); }},
+        {QStringLiteral("mnuPortClose"), [&port] { port.closePort(); }},
+        {QStringLiteral("mnuPortStart"), [&port] { port.toggleInitializeOnStartup(); }},
+        {QStringLiteral("mnuPortDownloadFirmware"), [&port] { port.downloadFirmware(); }},
+        {QStringLiteral("mnuProgramDebug"), [this] { debugProgram(); }},
+        {QStringLiteral("mnuProgramDownload"), [&port] { port.download(); }},
+        {QStringLiteral("mnuProgramDownloadRun"), [&port] { port.downloadAndRun(); }},
+        {QStringLiteral("mnuProgramStart"), [&port] { port.startProgram(); }},
+        {QStringLiteral("mnuProgramStop"), [&port] { port.stopProgram(); }},
+        {QStringLiteral("mnuTasksManager"), [this] { openTaskManager(); }},
+        {QStringLiteral("mnuTasksNext"), [this] { nextTask(); }},
+        {QStringLiteral("mnuToolsRef"), [this] { showReferenceSheet(); }},
+        {QStringLiteral("mnuToolsDiagnostics"),
+         [this] { openToolWindow(QStringLiteral("mnuToolsDiagnostics")); }},
+        {QStringLiteral("mnuToolsControl"),
+         [this] { openToolWindow(QStringLiteral("mnuToolsControl")); }},
+        {QStringLiteral("mnuToolsMotors"), [this] { changeMotorSettings(); }},
+        {QStringLiteral("mnuViewError"), [this] { toggleErrorConsole(); }},
+        {QStringLiteral("mnuHelpAbout"), [this] { showAbout(); }},
+    };
+    for (int i = 0; i <= 4; ++i) {
+        m_commands.insert(QStringLiteral("mnuPortSelectNums_%1").arg(i),
+                          [&port, i] { port.selectPort(i); });
+        m_commands.insert(QStringLiteral("mnuProgramSlotNums_%1").arg(i),
+                          [&port, i] { port.selectSlot(i); });
+    }
+}
+
+void FrmMain::runMenuCommand(const QString &name)
+{
+    if (const auto command = m_commands.value(name))
+        command();
+}
+
+void FrmMain::toolbarClick(const QString &key)
+{
+    for (const ToolRow &row : kToolRows) {
+        if (!row.key || key != QLatin1String(row.key))
+            continue;
+        // A failure inside a command started from the toolbar ends it without a word.
+        try {
+            runMenuCommand(QLatin1String(row.menuItem));
+        } catch (...) {
+        }
+        return;
+    }
+}
+
+QAction *FrmMain::action(const QString &objectName) const
+{
+    return findChild<QAction *>(objectName);
+}
+
+QToolButton *FrmMain::toolButton(const QString &key) const
+{
+    return m_toolbar->findChild<QToolButton *>(key);
+}
+
+void FrmMain::applyPortState(int column)
+{
+    for (const PortStateRow &row : kPortStateRows) {
+        action(QLatin1String(row.menuItem))->setEnabled(row.enabled[column]);
+        if (row.key)
+            action(QLatin1String(row.key))->setEnabled(row.enabled[column]);
+    }
+}
+
+void FrmMain::SetupNoRCX()
+{
+    applyPortState(0);
+}
+void FrmMain::SetupNoFirm()
+{
+    applyPortState(1);
+}
+void FrmMain::SetupRCX()
+{
+    applyPortState(2);
+}
+
+void FrmMain::ShowTask(int slot)
+{
+    m_state.program.CurrentTask = slot;
+    loadEditor(m_state.program.Tasks(slot).Text);
+    setTaskPanel(
+        QStringLiteral("Current Task: %1. %2").arg(slot - 1).arg(m_state.program.Tasks(slot).Name));
+}
+
+void FrmMain::setNextTaskEnabled(bool enabled)
+{
+    action(QStringLiteral("mnuTasksNext"))->setEnabled(enabled);
+    action(QStringLiteral("NextTask"))->setEnabled(enabled);
+}
+
+void FrmMain::applyNextTaskAvailability()
+{
+    setNextTaskEnabled(NextTaskAvailable(m_state.program));
+}
+
+void FrmMain::openTaskManager()
+{
+    beginBusy();
+    TaskManagerHooks hooks;
+    hooks.showTask = [this](int slot) { ShowTask(slot); };
+    hooks.loadEditor = [this](const QString &text) { loadEditor(text); };
+    hooks.setTaskPanel = [this](const QString &text) { setTaskPanel(text); };
+    FrmTasks tasks(m_state.program, hooks, this);
+    tasks.exec();
+    applyNextTaskAvailability();
+    endBusy();
+}
+
+void FrmMain::nextTask()
+{
+    beginBusy();
+    ShowTask(NextTaskSlot(m_state.program));
+    endBusy();
+}
+
+void FrmMain::editorChanged()
+{
+    m_state.program.ProgramSaved = false;
+    m_state.program.Tasks(m_state.program.CurrentTask).Text = editorText();
+}
+
+void FrmMain::loadEditor(const QString &text)
+{
+    m_editor->setPlainText(EditorTextFromProgram(text));
+}
+
+QString FrmMain::editorText() const
+{
+    return ProgramTextFromEditor(m_editor->toPlainText());
+}
+
+void FrmMain::upperCaseEditor()
+{
+    const QString upper = UpperCasePerCharacter(m_editor->toPlainText());
+    if (upper == m_editor->toPlainText())
+        return;
+    // Keep the user's place: the caret and the scrolled view survive the new text.
+    const int caret = m_editor->textCursor().position();
+    const int top = m_editor->verticalScrollBar()->value();
+    const int left = m_editor->horizontalScrollBar()->value();
+    m_editor->setPlainText(upper);
+    QTextCursor cursor = m_editor->textCursor();
+    cursor.setPosition(qMin(caret, int(upper.size())));
+    m_editor->setTextCursor(cursor);
+    m_editor->verticalScrollBar()->setValue(top);
+    m_editor->horizontalScrollBar()->setValue(left);
+}
+
+int FrmMain::caretOffset() const
+{
+    return OffsetFromEditorPosition(m_editor->toPlainText(),
+                                    m_editor->textCursor().selectionStart());
+}
+
+void FrmMain::setCaretOffset(int offset)
+{
+    QTextCursor cursor = m_editor->textCursor();
+    cursor.setPosition(EditorPositionFromOffset(editorText(), offset));
+    m_editor->setTextCursor(cursor);
+}
+
+void FrmMain::setEditorFullHeight()
+{
+    m_editor->resize(m_editor->width(), Twips(kEditorFull));
+}
+
+void FrmMain::updateCaretPanels()
+{
+    const RowColumn at = CaretRowColumn(editorText(), caretOffset());
+    m_panels[RowPanel]->setText(QStringLiteral("Row %1").arg(at.row));
+    m_panels[ColumnPanel]->setText(QStringLiteral("Column %1").arg(at.column));
+}
+
+void FrmMain::updateKeyPanels()
+{
+    // A key whose state the display server does not tell shows dimmed, like one that is off.
+    const std::pair<int, LockKey> locks[] = {
+        {CapsPanel, LockKey::Caps}, {NumPanel, LockKey::Num}, {ScrollPanel, LockKey::Scroll}};
+    for (const auto &[panel, key] : locks)
+        m_panels[panel]->setEnabled(LockKeyState(key).value_or(false));
+    m_panels[InsPanel]->setEnabled(m_editor->overwriteMode());
+}
+
+bool FrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == m_editor && type == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) {
+            m_editor->setOverwriteMode(!m_editor->overwriteMode());
+            updateKeyPanels();
+            return true;
+        }
+    }
+    if (watched == m_editor && type == QEvent::KeyRelease)
+        updateCaretPanels();
+    if (watched == m_editor->viewport() && type == QEvent::MouseButtonRelease)
+        updateCaretPanels();
+    if (type == QEvent::KeyRelease || type == QEvent::ApplicationActivate ||
+        (watched == this && type == QEvent::WindowActivate))
+        updateKeyPanels();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void FrmMain::setStatusText(const QString &text)
+{
+    m_statusLabel->setText(text);
+}
+QString FrmMain::statusText() const
+{
+    return m_statusLabel->text();
+}
+void FrmMain::setTaskPanel(const QString &text)
+{
+    m_panels[TaskPanel]->setText(text);
+}
+QString FrmMain::taskPanelText() const
+{
+    return m_panels[TaskPanel]->text();
+}
+
+void FrmMain::setErrorConsoleShown(bool shown)
+{
+    m_state.ErrorConsoleShown = shown;
+    action(QStringLiteral("mnuViewError"))->setChecked(shown);
+    m_editor->resize(m_editor->width(), Twips(shown ? kEditorWithConsole : kEditorFull));
+}
+
+void FrmMain::toggleErrorConsole()
+{
+    setErrorConsoleShown(!m_state.ErrorConsoleShown);
+}
+
+void FrmMain::ShowErrorList(const QString &errorList)
+{
+    setErrorConsoleShown(true);
+    {
+        const QSignalBlocker quiet(m_errors);
+        m_errors->clear();
+        m_errors->addItems(ErrorListItems(errorList));
+        m_errors->setCurrentRow(0);
+    }
+    errorItemSelected();
+}
+
+void FrmMain::errorItemSelected()
+{
+    const QListWidgetItem *item = m_errors->currentItem();
+    if (!item)
+        return;
+    const auto at = ParseErrorItem(item->text());
+    if (!at || at->task < 0 || at->task >= kSlotCount)
+        return;
+    ShowTask(at->task + 1);
+    setCaretOffset(LineStartOffset(editorText(), at->line));
+    m_editor->setFocus();
+}
+
+void FrmMain::debugProgram()
+{
+    beginBusy();
+    LanguageHooks hooks;
+    hooks.status = [this](const QString &text) { setStatusText(text); };
+    hooks.upperCaseEditor = [this] { upperCaseEditor(); };
+    const QString errors = CheckProgram(m_state.program, m_state.wiring, hooks);
+    setStatusText(QStringLiteral("Done checking! (COM%1)").arg(m_control.serialPortNumber()));
+    ShowErrorList(errors);
+    endBusy();
+}
+
+void FrmMain::BuildReferenceText()
+{
+    referenceSheet()->setText(::BuildReferenceText(m_state.wiring));
+}
+
+FrmRef *FrmMain::referenceSheet() const
+{
+    if (!m_reference)
+        const_cast<FrmMain *>(this)->m_reference = new FrmRef(const_cast<FrmMain *>(this));
+    return m_reference;
+}
+
+void FrmMain::showReferenceSheet()
+{
+    beginBusy();
+    FrmRef *sheet = referenceSheet();
+    sheet->show();
+    // Centre the two windows on the screen as a pair; the main window's top stays put.
+    const QRect screen = this->screen()->geometry();
+    const QRect main = frameGeometry();
+    const int left =
+        screen.left() + (screen.width() - main.width() - sheet->frameGeometry().width()) / 2;
+    move(left, main.top());
+    sheet->move(left + main.width(), main.top());
+    activateWindow();
+    endBusy();
+}
+
+void FrmMain::openModal(QDialog &window)
+{
+    beginBusy();
+    window.exec();
+    endBusy();
+}
+
+void FrmMain::setToolWindow(const QString &menuItem, WindowFactory factory)
+{
+    m_toolWindows.insert(menuItem, std::move(factory));
+}
+
+void FrmMain::openToolWindow(const QString &menuItem)
+{
+    if (const WindowFactory factory = m_toolWindows.value(menuItem)) {
+        const std::unique_ptr<QDialog> window = factory(this);
+        openModal(*window);
+    }
+}
+
+void FrmMain::changeMotorSettings()
+{
+    FrmMotors motors(m_state.wiring, m_settings, this);
+    connect(&motors, &FrmMotors::okChosen, this, [this] { BuildReferenceText(); });
+    openModal(motors);
+}
+
+void FrmMain::showAbout()
+{
+    beginBusy();
+    QMessageBox::about(this, QStringLiteral("About XIMORA2"),
+                       QStringLiteral("XIMORA2 / Quenlith 2"));
+    endBusy();
+}
+
+CommonDialog &FrmMain::commonDialog()
+{
+    if (!m_commonDialog)
+        createCommonDialog();
+    return *m_commonDialog;
+}
+
+void FrmMain::createCommonDialog()
+{
+    m_commonDialog = std::make_unique<CommonDialog>();
+}
+
+QTimer *FrmMain::downloadTimer() const
+{
+    return m_downloadTimer;
+}
+PortCommands &FrmMain::portCommands() const
+{
+    return *m_port;
+}
+DocumentCommands &FrmMain::documentCommands() const
+{
+    return *m_documents;
+}
+
+void FrmMain::beginBusy()
+{
+    if (m_busyDepth++ == 0) {
+        setCursor(Qt::WaitCursor);
+        m_editor->viewport()->setCursor(Qt::WaitCursor);
+    }
+}
+
+void FrmMain::endBusy()
+{
+    if (m_busyDepth > 0 && --m_busyDepth == 0) {
+        unsetCursor();
+        m_editor->viewport()->setCursor(Qt::IBeamCursor);
+    }
+}
+
+void FrmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_placed)
+        return;
+    m_placed = true;
+    const QRect screen = this->screen()->geometry();
+    const QSize outer = frameGeometry().size();
+    move(screen.left() + (screen.width() - outer.width()) / 2,
+         screen.top() + (screen.height() - outer.height()) / 2);
+}
+
+void FrmMain::closeEvent(QCloseEvent *event)
+{
+    if (!m_state.program.ProgramSaved && !m_documents->PromptSaveChanges()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (m_reference)
+        m_reference->close();
+    emit programEnded();
+}

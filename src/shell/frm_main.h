@@ -1,0 +1,142 @@
+// The main window: menus, toolbar, program editor, error console and the two status bars.
+// Every user command enters here; other modules drive its displays through the public
+// operations below.
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class CommonDialog;
+class DocumentCommands;
+class FrmRef;
+class PortCommands;
+class QAction;
+class QDialog;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class RcxControl;
+class SettingsStore;
+struct AppState;
+
+inline const QString kUnnamedTitle = QStringLiteral("XIMORA2 (Quenlith 2)");
+
+class FrmMain : public QMainWindow
+{
+    Q_OBJECT
+  public:
+    FrmMain(AppState &state, RcxControl &control, SettingsStore &settings,
+            QWidget *parent = nullptr);
+    ~FrmMain() override;
+
+    // The three user-interface states of the port connection.
+    void SetupNoRCX();
+    void SetupNoFirm();
+    void SetupRCX();
+
+    // Makes `slot` the current task and shows it in the editor and the task panel.
+    void ShowTask(int slot);
+    // Uncovers the error console and lists the messages of a checker error list.
+    void ShowErrorList(const QString &errorList);
+    // Puts the reference text for the current motor wiring into the reference sheet.
+    void BuildReferenceText();
+
+    void setStatusText(const QString &text);
+    QString statusText() const;
+    QString taskPanelText() const;
+    void setTaskPanel(const QString &text);
+
+    // Menu items by their names (arrays as mnuPortSelectNums_0 .. _4), toolbar buttons'
+    // actions by their keys.
+    QAction *action(const QString &objectName) const;
+    QToolButton *toolButton(const QString &key) const;
+
+    CommonDialog &commonDialog();
+    void createCommonDialog();
+    QTimer *downloadTimer() const;
+    PortCommands &portCommands() const;
+    DocumentCommands &documentCommands() const;
+    FrmRef *referenceSheet() const;
+
+    // Editor access in program text (CR LF line ends) and its character offsets.
+    void loadEditor(const QString &text);
+    QString editorText() const;
+    void upperCaseEditor();
+    int caretOffset() const;
+    void setCaretOffset(int offset);
+    void setEditorFullHeight();
+
+    // Hourglass on the main window; calls nest.
+    void beginBusy();
+    void endBusy();
+
+    void setNextTaskEnabled(bool enabled);
+    void applyNextTaskAvailability();
+    void setErrorConsoleShown(bool shown);
+
+    // Runs a toolbar button's command by its key; failures inside it end it silently.
+    void toolbarClick(const QString &key);
+    // Runs a menu item's command, as choosing the item does.
+    void runMenuCommand(const QString &name);
+
+    // The direct control and diagnostics windows come from their own modules.
+    using WindowFactory = std::function<std::unique_ptr<QDialog>(QWidget *owner)>;
+    void setToolWindow(const QString &menuItem, WindowFactory factory);
+
+  signals:
+    // The main window has closed: every window closes and the program ends.
+    void programEnded();
+
+  protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    void buildMenus();
+    void buildToolbar();
+    void buildEditorArea();
+    void buildStatusBars();
+    void registerCommands();
+    void applyPortState(int column);
+    void editorChanged();
+    void updateCaretPanels();
+    void updateKeyPanels();
+    void errorItemSelected();
+    void debugProgram();
+    void toggleErrorConsole();
+    void showReferenceSheet();
+    void openModal(QDialog &window);
+    void openToolWindow(const QString &menuItem);
+    void changeMotorSettings();
+    void showAbout();
+    void openTaskManager();
+    void nextTask();
+
+    AppState &m_state;
+    RcxControl &m_control;
+    SettingsStore &m_settings;
+    std::unique_ptr<CommonDialog> m_commonDialog;
+    std::unique_ptr<PortCommands> m_port;
+    std::unique_ptr<DocumentCommands> m_documents;
+    QHash<QString, std::function<void()>> m_commands;
+    QHash<QString, WindowFactory> m_toolWindows;
+    QToolBar *m_toolbar = nullptr;
+    QPlainTextEdit *m_editor = nullptr;
+    QListWidget *m_errors = nullptr;
+    QStatusBar *m_textInfo = nullptr;
+    QLabel *m_panels[7] = {};
+    QStatusBar *m_statusBar = nullptr;
+    QLabel *m_statusLabel = nullptr;
+    QTimer *m_downloadTimer = nullptr;
+    FrmRef *m_reference = nullptr;
+    int m_busyDepth = 0;
+    bool m_placed = false;
+};

@@ -1,0 +1,23 @@
+// ximora2: the desktop program. It reads no command line of its own.
+#include "platform/settings_store.h"
+#include "rcx/infrared_control.h"
+#include "shell/app_state.h"
+#include "shell/startup.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ximora2"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SettingsStore settings;
+    AppState state;
+    InfraredControl control;
+    control.setObjectName(QStringLiteral("Spirit1"));
+    Startup startup(state, control, settings);
+    QObject::connect(&startup, &Startup::finished, &app, [] { QApplication::exit(0); });
+    startup.start();
+    return app.exec();
+}

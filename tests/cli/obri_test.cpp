@@ -1,0 +1,208 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+struct ObriRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+class Obri : public testing::Test
+{
+  protected:
+    // Runs the built obri with a settings store of this test's own.
+    ObriRun obri(const QStringList &args)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_CONFIG_HOME"_s, m_dir.filePath(u"config"_s));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(XIMORA_BINARY_DIR "/obri"), args);
+        EXPECT_TRUE(process.waitForFinished(20000)) << args.join(u' ').toStdString();
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                process.readAllStandardOutput(), process.readAllStandardError()};
+    }
+
+    void setSetting(const QString &key, const QString &value)
+    {
+        QSettings settings(m_dir.filePath(u"config/Ximora/Ximora.ini"_s), QSettings::IniFormat);
+        settings.setValue(u"Settings/"_s + key, value);
+    }
+
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        return path;
+    }
+
+    // A program file with the given main task text and no other task.
+    QString program(const QByteArray &mainText)
+    {
+        QByteArray bytes =
+            "[Task1]\r\n[TaskName:Main]\r\n[StartTask]\r\n" + mainText + "\r\n[EndTask]\r\n";
+        for (int n = 2; n <= 10; ++n)
+            bytes += "[Task" + QByteArray::number(n) +
+                     "]\r\n[TaskName:]\r\n[StartTask]\r\n\r\n[EndTask]\r\n";
+        return file(u"p.obx"_s, bytes + "***EOF***\r\n");
+    }
+
+    const QString m_example = QStringLiteral(XIMORA_SOURCE_DIR "/examples/arm-dance.obx");
+    QTemporaryDir m_dir;
+};
+
+const QByteArray kExampleCalls = "48 0\n39 0\n21 0 2 5\n14 1\n60 2 3\n19 1\n17 1\n59 2 100\n18 1\n"
+                                 "59 2 50\n20 1\n17 1\n59 2 100\n18 1\n53\n24 0\n18 012\n6\n6\n"
+                                 "39 1\n60 2 2\n19 2\n17 2\n59 2 60\n18 2\n20 2\n17 2\n59 2 60\n"
+                                 "18 2\n53\n6\n";
+
+TEST_F(Obri, ChecksAndCompilesTheExample)
+{
+    const ObriRun check = obri({u"check"_s, m_example});
+    EXPECT_EQ(check.exitCode, 0);
+    EXPECT_EQ(check.out, "Correct\xc2\xa7\n");
+    EXPECT_EQ(check.err, "");
+    const ObriRun compile = obri({u"compile"_s, m_example});
+    EXPECT_EQ(compile.exitCode, 0);
+    EXPECT_EQ(compile.out, kExampleCalls);
+}
+
+TEST_F(Obri, EveryExampleIsCorrect)
+{
+    const QDir examples(QStringLiteral(XIMORA_SOURCE_DIR "/examples"));
+    const QStringList files = examples.entryList({u"*.obx"_s}, QDir::Files);
+    EXPECT_GE(files.size(), 2);
+    for (const QString &name : files) {
+        const ObriRun run = obri({u"check"_s, examples.filePath(name)});
+        EXPECT_EQ(run.exitCode, 0) << name.toStdString() << ": " << run.out.toStdString();
+    }
+}
+
+TEST_F(Obri, ReportsProgramErrorsWithExitOne)
+{
+    const QString path = program("STARTPROG\r\n\r\nENDPROG\r\n");
+    for (const QString &command : {u"check"_s, u"compile"_s}) {
+        const ObriRun run = obri({command, path});
+        EXPECT_EQ(run.exitCode, 1) << command.toStdString();
+        EXPECT_EQ(run.out, "Error 502, Line 1, Task 0: Empty task.\xc2\xa7\n");
+    }
+}
+
+TEST_F(Obri, WiringComesFromOptionsOverTheSettingsStore)
+{
+    const QString path = program("STARTPROG\r\nARM;U;5\r\nBASE;L;0\r\nENDPROG");
+    const struct {
+        QStringList options;
+        QByteArray calls;
+    } cases[] = {
+        {{}, "48 0\n39 0\n19 1\n17 1\n59 2 5\n18 1\n19 0\n17 0\n18 012\n6\n6\n"},
+        {{u"--arm=2"_s, u"--arm-inv"_s, u"--base-inv"_s, u"--slot"_s, u"3"_s},
+         "48 2\n39 0\n20 2\n17 2\n59 2 5\n18 2\n20 0\n17 0\n18 012\n6\n6\n"},
+        {{u"--slot=5"_s, u"--base=X"_s, u"--base=1"_s},
+         "48 4\n39 0\n19 1\n17 1\n59 2 5\n18 1\n19 1\n17 1\n18 012\n6\n6\n"},
+    };
+    for (const auto &c : cases) {
+        const ObriRun run = obri(QStringList{u"compile"_s} << c.options << path);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, c.calls) << c.options.join(u' ').toStdString();
+    }
+
+    setSetting(u"ArmMotor"_s, u"X"_s);
+    setSetting(u"BaseInv"_s, u"True"_s);
+    const ObriRun unconnected = obri({u"check"_s, path});
+    EXPECT_EQ(unconnected.exitCode, 1);
+    EXPECT_EQ(unconnected.out, "Error 201, Line 2, Task 0: Command ARM;U;5 not valid.\xc2\xa7\n");
+    const ObriRun overridden = obri({u"compile"_s, u"--arm=0"_s, path});
+    EXPECT_EQ(overridden.out, "48 0\n39 0\n19 0\n17 0\n59 2 5\n18 0\n20 0\n17 0\n18 012\n6\n6\n");
+}
+
+TEST_F(Obri, PrintsByteCodePerDownloadedTask)
+{
+    const ObriRun run = obri({u"compile"_s, u"--bytecode"_s, m_example});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = QString::fromUtf8(run.out).split(u'\n');
+    ASSERT_EQ(lines.size(), 3); // tasks 0 and 1, then the empty rest after the last LF
+    const QRegularExpression form(u"^task %1:( [0-9a-f]{2})+$"_s);
+    EXPECT_TRUE(QRegularExpression(form.pattern().arg(0)).match(lines[0]).hasMatch())
+        << lines[0].toStdString();
+    EXPECT_TRUE(QRegularExpression(form.pattern().arg(1)).match(lines[1]).hasMatch())
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].isEmpty());
+}
+
+TEST_F(Obri, ByteCodeErrorsGoToStderrWithExitOne)
+{
+    // Nested deeper than the brick has loop counters: the checker accepts it, the brick cannot.
+    QByteArray text = "STARTPROG\r\n";
+    text += QByteArray("LOOP;2\r\n").repeated(40) + "BEEP\r\n" +
+            QByteArray("ENDLOOP\r\n").repeated(40) + "ENDPROG";
+    const QString path = program(text);
+    EXPECT_EQ(obri({u"check"_s, path}).exitCode, 0);
+    const ObriRun run = obri({u"compile"_s, u"--bytecode"_s, path});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.startsWith("obri: ")) << run.err.toStdString();
+}
+
+TEST_F(Obri, BadFilesExitTwoWithOneLine)
+{
+    QFile example(m_example);
+    ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+    const QByteArray good = example.readAll();
+    const QString paths[] = {
+        m_dir.filePath(u"missing.obx"_s),
+        m_dir.path(),
+        file(u"binary.obx"_s, QByteArray("\x7f"
+                                         "ELF\x02\x01\x01\0\0\0",
+                                         10)),
+        file(u"truncated.obx"_s, good.left(good.size() / 2)),
+        file(u"malformed.obx"_s, QByteArray(good).replace("[TaskName:Claw]", "[Claw]")),
+        file(u"other.json"_s, "{\n  \"tasks\": [\"STARTPROG\", \"ENDPROG\"]\n}\n"),
+        file(u"empty.obx"_s, ""),
+    };
+    for (const QString &path : paths) {
+        for (const QString &command : {u"check"_s, u"compile"_s}) {
+            const ObriRun run = obri({command, path});
+            EXPECT_EQ(run.exitCode, 2) << path.toStdString();
+            EXPECT_EQ(run.out, "") << path.toStdString();
+            EXPECT_TRUE(run.err.startsWith("obri: ")) << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(path.toUtf8())) << run.err.toStdString();
+            EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+        }
+    }
+}
+
+TEST_F(Obri, UsageErrorsExitTwo)
+{
+    const QStringList cases[] = {
+        {},
+        {u"frobnicate"_s},
+        {u"check"_s},
+        {u"check"_s, m_example, m_example},
+        {u"check"_s, u"--arm=7"_s, m_example},
+        {u"check"_s, u"--slot"_s, u"1"_s, m_example},
+        {u"check"_s, u"--bogus"_s, m_example},
+        {u"compile"_s, u"--slot"_s, u"9"_s, m_example},
+        {u"compile"_s, u"--slot=01"_s, m_example},
+        {u"compile"_s, m_example, u"--slot"_s},
+    };
+    for (const QStringList &args : cases) {
+        const ObriRun run = obri(args);
+        EXPECT_EQ(run.exitCode, 2) << args.join(u' ').toStdString();
+        EXPECT_EQ(run.out, "") << args.join(u' ').toStdString();
+        EXPECT_TRUE(run.err.contains("usage: obri")) << run.err.toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,401 @@
+#include "dialogs/common_dialog.h"
+#include "modal_answer.h"
+
+#include <QColorDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+
+const FilterArray kProgramNames{1, {"Robotic Arm Programs (*.OBX)", "All Files (*.*)"}};
+const FilterArray kProgramTypes{1, {"*.OBX", "*.*"}};
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+// The file dialog fills its list in the background and resets its name field when the folder
+// arrives, so answers wait for the list first (every test folder shows at least one file).
+void WaitForFileList(QWidget *dialog)
+{
+    auto *list = dialog->findChild<QListView *>("listView");
+    ASSERT_NE(list, nullptr);
+    (void)QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) > 0; }, 5000);
+}
+
+// Types a name relative to the dialog's folder, once that folder's list has arrived.
+void TypeFileName(QWidget *dialog, const QString &name)
+{
+    WaitForFileList(dialog);
+    auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(name);
+}
+
+// Answers the next file dialog by typing `answer` into it and pressing its accept button.
+void AnswerFileDialog(const QString &answer, QString *titleSeen = nullptr)
+{
+    AnswerNextModal([answer, titleSeen](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        ASSERT_NE(dialog, nullptr);
+        if (titleSeen)
+            *titleSeen = dialog->windowTitle();
+        TypeFileName(dialog, answer);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+}
+
+void RejectNextModal()
+{
+    AnswerNextModal([](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
+}
+
+bool ShowOpenProgram(CommonDialog &dialog, const QString &folder = QString())
+{
+    return dialog.ShowOpen(nullptr, QString(), folder, kProgramNames, kProgramTypes, 1, ".obx",
+                           "Open Program", false);
+}
+
+bool ShowSaveProgram(CommonDialog &dialog, const QString &folder = QString())
+{
+    return dialog.ShowSave(nullptr, QString(), folder, kProgramNames, kProgramTypes, 1, ".obx",
+                           "Save Program");
+}
+
+struct FilterBoundsCase {
+    FilterArray names;
+    FilterArray types;
+};
+
+class FilterBoundsTest : public ::testing::TestWithParam<FilterBoundsCase>
+{
+};
+
+TEST_P(FilterBoundsTest, MismatchedArraysRaiseError1000WithoutADialog)
+{
+    const auto &c = GetParam();
+    using Show = std::function<bool(CommonDialog &)>;
+    const std::pair<QString, Show> methods[] = {
+        {"ShowOpen",
+         [&](CommonDialog &d) {
+             return d.ShowOpen(nullptr, {}, {}, c.names, c.types, 1, ".obx", "Open", false);
+         }},
+        {"ShowSave",
+         [&](CommonDialog &d) {
+             return d.ShowSave(nullptr, {}, {}, c.names, c.types, 1, ".obx", "Save");
+         }},
+    };
+    for (const auto &[source, show] : methods) {
+        CommonDialog dialog;
+        bool dialogShown = false;
+        AnswerNextModal(
+            [&](QWidget *modal) {
+                dialogShown = true;
+                static_cast<QDialog *>(modal)->reject();
+            },
+            5);
+        try {
+            show(dialog);
+            ADD_FAILURE() << "no error from " << source.toStdString();
+        } catch (const CommonDialogError &error) {
+            EXPECT_EQ(error.number, 1000);
+            EXPECT_EQ(error.source, source);
+            EXPECT_EQ(error.description,
+                      "The boundaries and sizes of the Filter arrays must be the same.");
+        }
+        QTest::qWait(100);
+        EXPECT_FALSE(dialogShown);
+        EXPECT_EQ(dialog.OSRPathFile(), QString());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, FilterBoundsTest,
+                         ::testing::Values(FilterBoundsCase{{1, {"a", "b"}}, {0, {"*.a", "*.b"}}},
+                                           FilterBoundsCase{{1, {"a", "b"}},
+                                                            {1, {"*.a", "*.b", "*.c"}}},
+                                           FilterBoundsCase{{0, {"a"}}, {1, {"*.a", "*.b"}}}));
+
+struct OptionProperty {
+    const char *name;
+    bool colour;
+    quint32 bit;
+    bool (CommonDialog::*get)() const;
+    void (CommonDialog::*set)(bool);
+};
+
+const OptionProperty kOptions[] = {
+    {"OSPCheckReadOnly", false, 0x1, &CommonDialog::OSPCheckReadOnly,
+     &CommonDialog::setOSPCheckReadOnly},
+    {"OSPPromptIfExists", false, 0x2, &CommonDialog::OSPPromptIfExists,
+     &CommonDialog::setOSPPromptIfExists},
+    {"OSPHideReadOnly", false, 0x4, &CommonDialog::OSPHideReadOnly,
+     &CommonDialog::setOSPHideReadOnly},
+    {"OSPPreserveCurrentDirectory", false, 0x8, &CommonDialog::OSPPreserveCurrentDirectory,
+     &CommonDialog::setOSPPreserveCurrentDirectory},
+    {"OSPNoValidate", false, 0x100, &CommonDialog::OSPNoValidate, &CommonDialog::setOSPNoValidate},
+    {"OSPPathMustExist", false, 0x800, &CommonDialog::OSPPathMustExist,
+     &CommonDialog::setOSPPathMustExist},
+    {"OSPFileMustExist", false, 0x1000, &CommonDialog::OSPFileMustExist,
+     &CommonDialog::setOSPFileMustExist},
+    {"OSPPromptCreateIfNotExists", false, 0x2000, &CommonDialog::OSPPromptCreateIfNotExists,
+     &CommonDialog::setOSPPromptCreateIfNotExists},
+    {"OSPIgnoreSharing", false, 0x4000, &CommonDialog::OSPIgnoreSharing,
+     &CommonDialog::setOSPIgnoreSharing},
+    {"OSPNoTestFile", false, 0x10000, &CommonDialog::OSPNoTestFile,
+     &CommonDialog::setOSPNoTestFile},
+    {"OSPHideNetworkButton", false, 0x20000, &CommonDialog::OSPHideNetworkButton,
+     &CommonDialog::setOSPHideNetworkButton},
+    {"OSPReturnShortcutFile", false, 0x100000, &CommonDialog::OSPReturnShortcutFile,
+     &CommonDialog::setOSPReturnShortcutFile},
+    {"CPFullOpen", true, 0x2, &CommonDialog::CPFullOpen, &CommonDialog::setCPFullOpen},
+    {"CPDisableFullOpen", true, 0x4, &CommonDialog::CPDisableFullOpen,
+     &CommonDialog::setCPDisableFullOpen},
+    {"CPSolidColorsOnly", true, 0x80, &CommonDialog::CPSolidColorsOnly,
+     &CommonDialog::setCPSolidColorsOnly},
+    {"CPAnyColor", true, 0x100, &CommonDialog::CPAnyColor, &CommonDialog::setCPAnyColor},
+};
+
+TEST(CommonDialogOptions, EachPropertyOwnsOneBitOfItsOwnSet)
+{
+    for (const OptionProperty &option : kOptions) {
+        SCOPED_TRACE(option.name);
+        CommonDialog dialog;
+        EXPECT_FALSE((dialog.*option.get)());
+        (dialog.*option.set)(true);
+        EXPECT_TRUE((dialog.*option.get)());
+        EXPECT_EQ(option.colour ? dialog.colorOptions() : dialog.openSaveOptions(), option.bit);
+        EXPECT_EQ(option.colour ? dialog.openSaveOptions() : dialog.colorOptions(), 0u);
+        for (const OptionProperty &other : kOptions) {
+            if (&other != &option && other.colour == option.colour) {
+                EXPECT_FALSE((dialog.*other.get)()) << other.name;
+            }
+        }
+        (dialog.*option.set)(false);
+        EXPECT_EQ(dialog.openSaveOptions() | dialog.colorOptions(), 0u);
+    }
+}
+
+TEST(CommonDialogOptions, ClearingAnotherBitLeavesTheSetAlone)
+{
+    CommonDialog dialog;
+    dialog.setOSPCheckReadOnly(true);
+    dialog.setOSPHideReadOnly(false);
+    dialog.setCPFullOpen(false);
+    EXPECT_EQ(dialog.openSaveOptions(), 0x1u);
+    dialog.setCPFullOpen(true);
+    dialog.setOSPPromptIfExists(true);
+    EXPECT_EQ(dialog.openSaveOptions(), 0x3u);
+    EXPECT_EQ(dialog.colorOptions(), 0x2u);
+}
+
+class CommonDialogFiles : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        touch(dir.filePath("B.TXT"));
+        touch(dir.filePath("README"));
+        touch(dir.filePath("prog.obx"));
+    }
+    QString folder() const { return QDir(dir.path()).absolutePath() + "/"; }
+
+    QTemporaryDir dir;
+    CommonDialog dialog;
+};
+
+TEST_F(CommonDialogFiles, OpenSplitsTheChosenFile)
+{
+    dialog.setOSPFileMustExist(true);
+    dialog.setOSPHideReadOnly(true);
+    QString title;
+    AnswerFileDialog("B.TXT", &title);
+    ASSERT_TRUE(dialog.ShowOpen(nullptr, {}, dir.path(), kProgramNames, kProgramTypes, 2, ".obx",
+                                "Open Program", false));
+    EXPECT_EQ(title, "Open Program");
+    EXPECT_EQ(dialog.OSRPathFile(), folder() + "B.TXT");
+    EXPECT_EQ(dialog.OSRPath(), folder());
+    EXPECT_EQ(dialog.OSRFile(), "B.TXT");
+    EXPECT_EQ(dialog.OSRExtension(), "TXT");
+    EXPECT_EQ(dialog.OSR83PathFile(), (folder() + "B.TXT").toLower());
+    EXPECT_EQ(dialog.OSR83File(), "b.txt");
+    EXPECT_FALSE(dialog.OSRReadOnly());
+}
+
+TEST_F(CommonDialogFiles, FileWithoutExtensionHasAnEmptyExtension)
+{
+    AnswerFileDialog("README");
+    ASSERT_TRUE(dialog.ShowOpen(nullptr, {}, dir.path(), kProgramNames, kProgramTypes, 2, "",
+                                "Open", false));
+    EXPECT_EQ(dialog.OSRFile(), "README");
+    EXPECT_EQ(dialog.OSRExtension(), "");
+}
+
+TEST_F(CommonDialogFiles, SaveUnderANewNameAppendsTheDefaultExtensionAndHasNoShortName)
+{
+    AnswerFileDialog("newprog");
+    ASSERT_TRUE(ShowSaveProgram(dialog, dir.path()));
+    EXPECT_EQ(dialog.OSRPathFile(), folder() + "newprog.obx");
+    EXPECT_EQ(dialog.OSRFile(), "newprog.obx");
+    EXPECT_EQ(dialog.OSRExtension(), "obx");
+    EXPECT_EQ(dialog.OSR83PathFile(), "");
+    EXPECT_EQ(dialog.OSR83File(), "");
+}
+
+TEST_F(CommonDialogFiles, SaveStillAcceptsANewFileAfterAnOpenAskedForExistingFiles)
+{
+    dialog.setOSPFileMustExist(true);
+    dialog.setOSPPathMustExist(true);
+    AnswerFileDialog("fresh.obx");
+    ASSERT_TRUE(ShowSaveProgram(dialog, dir.path()));
+    EXPECT_EQ(dialog.OSRPathFile(), folder() + "fresh.obx");
+}
+
+TEST_F(CommonDialogFiles, CancelSetsEveryResultToError)
+{
+    AnswerFileDialog("B.TXT");
+    ASSERT_TRUE(ShowOpenProgram(dialog, dir.path()));
+    for (int i = 0; i < 2; ++i) {
+        RejectNextModal();
+        EXPECT_FALSE(i == 0 ? ShowOpenProgram(dialog) : ShowSaveProgram(dialog));
+        for (const QString &result :
+             {dialog.OSRPathFile(), dialog.OSRPath(), dialog.OSRFile(), dialog.OSRExtension(),
+              dialog.OSR83File(), dialog.OSR83PathFile()})
+            EXPECT_EQ(result, "Error");
+        EXPECT_FALSE(dialog.OSRReadOnly());
+    }
+}
+
+TEST_F(CommonDialogFiles, UpperCasePatternShowsLowerCaseFiles)
+{
+    QStringList shown;
+    AnswerNextModal([&](QWidget *modal) {
+        WaitForFileList(modal);
+        auto *list = modal->findChild<QListView *>("listView");
+        for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
+            shown << list->model()->index(row, 0, list->rootIndex()).data().toString();
+        static_cast<QDialog *>(modal)->reject();
+    });
+    ShowOpenProgram(dialog, dir.path());
+    EXPECT_EQ(shown, QStringList{"prog.obx"});
+}
+
+TEST_F(CommonDialogFiles, ReadOnlyBoxIsOfferedUnlessHiddenAndReported)
+{
+    dialog.setOSPCheckReadOnly(true);
+    bool boxSeen = false;
+    AnswerNextModal([&](QWidget *modal) {
+        auto *dialogWidget = qobject_cast<QFileDialog *>(modal);
+        boxSeen = modal->findChild<QWidget *>("chkReadOnly") != nullptr;
+        TypeFileName(modal, "B.TXT");
+        static_cast<QDialog *>(dialogWidget)->accept();
+    });
+    ASSERT_TRUE(ShowOpenProgram(dialog, dir.path()));
+    EXPECT_TRUE(boxSeen);
+    EXPECT_TRUE(dialog.OSRReadOnly());
+
+    dialog.setOSPHideReadOnly(true);
+    AnswerNextModal([&](QWidget *modal) {
+        boxSeen = modal->findChild<QWidget *>("chkReadOnly") != nullptr;
+        static_cast<QDialog *>(modal)->reject();
+    });
+    ShowOpenProgram(dialog, dir.path());
+    EXPECT_FALSE(boxSeen);
+}
+
+TEST_F(CommonDialogFiles, MultipleSelectionListsFolderAndNames)
+{
+    AnswerNextModal([&](QWidget *modal) {
+        auto *fileDialog = qobject_cast<QFileDialog *>(modal);
+        TypeFileName(modal, "\"B.TXT\" \"prog.obx\"");
+        static_cast<QDialog *>(fileDialog)->accept();
+    });
+    ASSERT_TRUE(dialog.ShowOpen(nullptr, {}, dir.path(), kProgramNames, kProgramTypes, 2, "",
+                                "Open", true));
+    const QString base = QDir(dir.path()).absolutePath();
+    EXPECT_EQ(dialog.OSRPath(), base);
+    EXPECT_EQ(dialog.OSRFile(), "B.TXT prog.obx");
+    EXPECT_EQ(dialog.OSRPathFile(), base + " B.TXT prog.obx");
+    EXPECT_EQ(dialog.OSRExtension(), "");
+    EXPECT_EQ(dialog.OSR83PathFile(), "");
+}
+
+TEST(CommonDialogColor, ReturnsTheChosenColourOrMinusOne)
+{
+    CommonDialog dialog;
+    AnswerNextModal([](QWidget *modal) { static_cast<QDialog *>(modal)->accept(); });
+    EXPECT_EQ(dialog.ShowColor(nullptr, 0x00336699), 0x00336699);
+
+    AnswerNextModal([](QWidget *modal) {
+        qobject_cast<QColorDialog *>(modal)->setCurrentColor(QColor(0x10, 0x20, 0x30));
+        static_cast<QDialog *>(modal)->accept();
+    });
+    EXPECT_EQ(dialog.ShowColor(nullptr, 0), 0x00302010);
+
+    RejectNextModal();
+    EXPECT_EQ(dialog.ShowColor(nullptr, 0x00336699), -1);
+}
+
+// Qt's font dialog takes whole sizes only, typed into the field with a number validator.
+void TypeFontSize(QWidget *fontDialog, const QString &size)
+{
+    for (auto *edit : fontDialog->findChildren<QLineEdit *>()) {
+        if (edit->validator()) {
+            edit->setText(size);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no size field";
+}
+
+TEST(CommonDialogFont, ReportsTheChosenFontAndCancelSaysError)
+{
+    const struct {
+        const char *typed;
+        int expected;
+    } cases[] = {{"14", 14}, {"9", 9}};
+    for (const auto &c : cases) {
+        CommonDialog dialog;
+        AnswerNextModal([&](QWidget *modal) {
+            TypeFontSize(modal, c.typed);
+            static_cast<QDialog *>(modal)->accept();
+        });
+        ASSERT_TRUE(dialog.ShowFont(nullptr, "Nimbus Sans", 9, true, true, false, true));
+        EXPECT_EQ(dialog.FontSize(), c.expected) << c.typed;
+        EXPECT_EQ(dialog.FontName(), "Nimbus Sans");
+        EXPECT_TRUE(dialog.FontBold());
+        EXPECT_TRUE(dialog.FontStrikeThru());
+        EXPECT_FALSE(dialog.FontUnderline());
+    }
+    CommonDialog dialog;
+    RejectNextModal();
+    EXPECT_FALSE(dialog.ShowFont(nullptr, "Nimbus Sans", 9, true, true, true, true));
+    EXPECT_EQ(dialog.FontName(), "Error");
+    EXPECT_EQ(dialog.FontSize(), 0);
+    EXPECT_FALSE(dialog.FontBold() || dialog.FontItalic() || dialog.FontStrikeThru() ||
+                 dialog.FontUnderline());
+}
+
+TEST(CommonDialogPrint, CancelledPrintDialogsReturnFalse)
+{
+    CommonDialog dialog;
+    RejectNextModal();
+    EXPECT_FALSE(dialog.ShowPrint(nullptr));
+    RejectNextModal();
+    EXPECT_FALSE(dialog.ShowPrintSetup(nullptr));
+}
+
+} // namespace

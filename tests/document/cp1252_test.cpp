@@ -1,0 +1,46 @@
+#include "document/cp1252.h"
+
+#include "document_support.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+TEST(Cp1252, EveryDefinedByteRoundTrips)
+{
+    const QByteArray undefined("\x81\x8d\x8f\x90\x9d");
+    for (int byte = 0; byte < 256; ++byte) {
+        const QByteArray one(1, char(byte));
+        const std::optional<QString> text = DecodeCp1252(one);
+        EXPECT_EQ(text.has_value(), !undefined.contains(char(byte))) << byte;
+        if (text) {
+            EXPECT_EQ(EncodeCp1252(*text), one) << byte;
+        }
+    }
+}
+
+TEST(Cp1252, DiffersFromLatin1WhereItMatters)
+{
+    const struct {
+        char byte;
+        char16_t character;
+    } cases[] = {{'\x80', u'\u20ac'}, {'\x8a', u'\u0160'}, {'\x9f', u'\u0178'}, {'\xa0', u'\u00a0'},
+                 {'\xe9', u'\u00e9'}, {'\x0d', u'\r'},     {'\x96', u'\u2013'}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(DecodeCp1252(QByteArray(1, c.byte)), QString(QChar(c.character)));
+        EXPECT_EQ(EncodeCp1252(QString(QChar(c.character))), QByteArray(1, c.byte));
+    }
+}
+
+TEST(Cp1252, ReportsWhereItFails)
+{
+    qsizetype where = -1;
+    EXPECT_FALSE(DecodeCp1252("abc\x90", &where));
+    EXPECT_EQ(where, 3);
+    EXPECT_FALSE(EncodeCp1252(u"ab\u0100"_s, &where));
+    EXPECT_EQ(where, 2);
+    EXPECT_FALSE(EncodeCp1252(u"\u0080"_s, &where)); // C1 controls are not in the code page
+}
+
+} // namespace

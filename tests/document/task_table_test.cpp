@@ -1,0 +1,65 @@
+#include "document/task_table.h"
+
+#include "document_support.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+TEST(RenumberGotos, KeepsEveryGotoOnItsTask)
+{
+    const struct {
+        const char *what;
+        QString before;
+        int deleted;
+        QString after;
+    } cases[] = {
+        {"worked example", u"GOTO;1\r\nGOTO;2\r\nGOTO;3"_s, 2, u"GOTO;1\r\n'GOTO;2\r\nGOTO;2"_s},
+        {"first task of nine", u"GOTO;1\r\nGOTO;5\r\nGOTO;9"_s, 1,
+         u"'GOTO;1\r\nGOTO;4\r\nGOTO;8"_s},
+        {"lower case and remarks renumber too", u"goto;3\r\n'GOTO;3 later"_s, 1,
+         u"GOTO;2\r\n'GOTO;2 LATER"_s},
+        {"deleting task 9 keeps the case", u"goto;9\r\nGOTO;9\r\nbeep"_s, 9,
+         u"goto;9\r\n'GOTO;9\r\nbeep"_s},
+        {"case per character", u"stra\u00dfe GOTO;2"_s, 1, u"STRA\u00dfE GOTO;1"_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RenumberGotosAfterDelete(c.before, c.deleted), c.after) << c.what;
+}
+
+TEST(DeleteTask, MovesLaterSlotsDown)
+{
+    TaskTable table;
+    table.Tasks(1) = {u"Main"_s, u"GOTO;1\r\nGOTO;2\r\nGOTO;3"_s};
+    table.Tasks(2) = {u"A"_s, u"a"_s};
+    table.Tasks(3) = {u"B"_s, u"b"_s};
+    table.Tasks(4) = {u"C"_s, u"c goto;3"_s};
+    ASSERT_TRUE(DeleteTask(table, 2));
+    EXPECT_EQ(table.Tasks(1).Text, u"GOTO;1\r\n'GOTO;2\r\nGOTO;2");
+    EXPECT_EQ(table.Tasks(2).Name, u"A");
+    EXPECT_EQ(table.Tasks(3).Name, u"C");
+    EXPECT_EQ(table.Tasks(3).Text, u"c goto;3"); // only the main task is rewritten
+    EXPECT_TRUE(table.Tasks(4).Name.isEmpty());
+
+    TaskTable single;
+    single.Tasks(1) = {u"Main"_s, u"x"_s};
+    EXPECT_FALSE(DeleteTask(single, 1));
+    EXPECT_EQ(single.Tasks(1).Text, u"x");
+}
+
+TEST(NextTask, CyclesThroughTheNamedSlots)
+{
+    TaskTable table;
+    for (int n = 1; n <= kSlotCount; ++n)
+        table.Tasks(n).Name = u"T"_s;
+    table.CurrentTask = 10;
+    EXPECT_EQ(NextTaskSlot(table), 1);
+    table.Tasks(4).Name.clear();
+    table.CurrentTask = 3;
+    EXPECT_EQ(NextTaskSlot(table), 1);
+    table.CurrentTask = 2;
+    EXPECT_EQ(NextTaskSlot(table), 3);
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+#include "shell_fixture.h"
+
+#include "document/program_file.h"
+#include "shell/document_commands.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QToolButton>
+
+namespace
+{
+
+// Answers a file dialog with `path`, or cancels it when `path` is empty.
+ModalAnswer::Handler ChooseFile(const QString &path)
+{
+    return [path](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog || path.isEmpty()) {
+            modal->close();
+            return;
+        }
+        dialog->selectFile(path);
+        static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides accept()
+    };
+}
+
+std::unique_ptr<ModalAnswer> AnswerFileDialog(const QString &path)
+{
+    return std::make_unique<ModalAnswer>(ChooseFile(path));
+}
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(ShellTest, NewAsksAboutChangesAndMakesAFreshProgram)
+{
+    FrmMain &window = loadWindow();
+    struct Case {
+        const char *fileName;
+        const char *question;
+    };
+    const Case cases[] = {{"", "Do you want to save changes to current program?"},
+                          {"/tmp/arm.obx", "Do you want to save changes to /tmp/arm.obx?"}};
+    for (const Case &c : cases) {
+        state.program.FileName = c.fileName;
+        state.program.Tasks(2) = {"Extra", "BEEP"};
+        window.setNextTaskEnabled(true);
+        window.loadEditor("STARTPROG\r\nBEEP\r\nENDPROG");
+        auto answer = AnswerMessageBox(QMessageBox::No);
+        window.toolbarClick("New");
+        EXPECT_EQ(answer->text(), c.question);
+        EXPECT_EQ(window.editorText(), "STARTPROG\r\n\r\nENDPROG");
+        EXPECT_EQ(window.caretOffset(), 11);
+        EXPECT_EQ(window.windowTitle(), "XIMORA2 (Quenlith 2)");
+        EXPECT_EQ(window.taskPanelText(), "Current Task: 0. Main");
+        EXPECT_TRUE(state.program.FileName.isEmpty());
+        EXPECT_TRUE(state.program.Tasks(2).Name.isEmpty());
+        EXPECT_FALSE(window.action("mnuTasksNext")->isEnabled());
+        EXPECT_FALSE(window.toolButton("NextTask")->isEnabled());
+        EXPECT_TRUE(state.program.ProgramSaved);
+    }
+}
+
+TEST_F(ShellTest, CancelInTheQuestionKeepsTheProgram)
+{
+    FrmMain &window = loadWindow();
+    window.loadEditor("STARTPROG\r\nBEEP\r\nENDPROG");
+    auto answer = AnswerMessageBox(QMessageBox::Cancel);
+    window.runMenuCommand("mnuFileNew");
+    EXPECT_TRUE(answer->answered());
+    EXPECT_EQ(window.editorText(), "STARTPROG\r\nBEEP\r\nENDPROG");
+    EXPECT_FALSE(state.program.ProgramSaved);
+}
+
+TEST_F(ShellTest, YesThenCancelledSaveDialogStillMakesTheNewProgram)
+{
+    FrmMain &window = loadWindow();
+    window.loadEditor("STARTPROG\r\nBEEP\r\nENDPROG");
+    ModalAnswer answers({ClickButton(QMessageBox::Yes), ChooseFile(QString())});
+    window.runMenuCommand("mnuFileNew");
+    EXPECT_TRUE(answers.answered());
+    EXPECT_EQ(window.editorText(), "STARTPROG\r\n\r\nENDPROG");
+    EXPECT_TRUE(state.program.ProgramSaved);
+}
+
+TEST_F(ShellTest, OpenLoadsTheFileAndItsTasks)
+{
+    FrmMain &window = loadWindow();
+    const QString path = fixture("two-tasks.obx");
+    auto answer = AnswerFileDialog(path);
+    window.toolbarClick("Open");
+    ASSERT_TRUE(answer->answered());
+    EXPECT_EQ(state.program.FileName, path);
+    EXPECT_EQ(window.windowTitle(), "XIMORA2 - " + path);
+    EXPECT_EQ(state.program.Tasks(2).Name, "New Task 2");
+    EXPECT_EQ(window.editorText(), "STARTPROG\r\nGOTO;1\r\nENDPROG\r\n");
+    EXPECT_EQ(window.taskPanelText(), "Current Task: 0. Main");
+    EXPECT_TRUE(window.action("mnuTasksNext")->isEnabled());
+    EXPECT_TRUE(window.toolButton("NextTask")->isEnabled());
+    EXPECT_TRUE(state.program.ProgramSaved);
+    EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(ShellTest, OpenOfABadFileNamesItAndKeepsTheProgram)
+{
+    FrmMain &window = loadWindow();
+    const QString path = fixture("truncated.obx");
+    ModalAnswer answers({ChooseFile(path), ClickButton(QMessageBox::Ok)});
+    window.runMenuCommand("mnuFileOpen");
+    ASSERT_TRUE(answers.answered());
+    EXPECT_TRUE(answers.text(1).contains(path)) << answers.text(1).toStdString();
+    EXPECT_TRUE(state.program.FileName.isEmpty());
+    EXPECT_EQ(window.windowTitle(), "XIMORA2 (Quenlith 2)");
+    EXPECT_EQ(state.program.Tasks(1).Text, "STARTPROG\r\n\r\nENDPROG\r\n");
+    EXPECT_EQ(window.editorText(), "STARTPROG\r\n\r\nENDPROG\r\n");
+}
+
+TEST_F(ShellTest, CancelledOpenChangesNothing)
+{
+    FrmMain &window = loadWindow();
+    window.setStatusText("as before");
+    auto answer = AnswerFileDialog(QString());
+    window.runMenuCommand("mnuFileOpen");
+    EXPECT_TRUE(answer->answered());
+    EXPECT_EQ(window.windowTitle(), "XIMORA2 (Quenlith 2)");
+    EXPECT_EQ(window.statusText(), "as before");
+}
+
+TEST_F(ShellTest, SaveOfAnUnnamedProgramAsksForANameAndSaveKeepsTheTitle)
+{
+    FrmMain &window = loadWindow();
+    window.loadEditor("STARTPROG\r\nBEEP\r\nENDPROG");
+    const QString path = scratch.filePath("saved.obx");
+    auto answer = AnswerFileDialog(path);
+    window.toolbarClick("Save");
+    ASSERT_TRUE(answer->answered());
+    EXPECT_EQ(state.program.FileName, path);
+    EXPECT_EQ(window.windowTitle(), "XIMORA2 - " + path);
+    EXPECT_TRUE(state.program.ProgramSaved);
+    TaskTable read;
+    ASSERT_TRUE(ReadProgramFile(path, read, nullptr));
+    EXPECT_EQ(read.Tasks(1).Text, "STARTPROG\r\nBEEP\r\nENDPROG\r\n");
+
+    window.setWindowTitle("kept");
+    window.loadEditor("STARTPROG\r\nENDPROG");
+    window.runMenuCommand("mnuFileSave");
+    EXPECT_EQ(window.windowTitle(), "kept");
+    EXPECT_TRUE(state.program.ProgramSaved);
+    ASSERT_TRUE(ReadProgramFile(path, read, nullptr));
+    EXPECT_EQ(read.Tasks(1).Text, "STARTPROG\r\nENDPROG\r\n");
+}
+
+TEST_F(ShellTest, SaveThatCannotWriteSaysWhyAndKeepsTheChanges)
+{
+    FrmMain &window = loadWindow();
+    const QString existing = scratch.filePath("existing.obx");
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old content\r\n");
+    }
+    const QString cases[] = {existing + "/below-a-file.obx", existing};
+    for (const QString &path : cases) {
+        state.program.FileName = path;
+        // A snowman has no place in the file's code page: the save is refused.
+        window.loadEditor(QStringLiteral("STARTPROG\r\n'\u2603\r\nENDPROG"));
+        auto answer = AnswerMessageBox(QMessageBox::Ok);
+        window.runMenuCommand("mnuFileSave");
+        ASSERT_TRUE(answer->answered()) << path.toStdString();
+        EXPECT_TRUE(answer->text().contains(path)) << answer->text().toStdString();
+        EXPECT_FALSE(state.program.ProgramSaved);
+        EXPECT_EQ(FileBytes(existing), "old content\r\n");
+    }
+}
+
+TEST_F(ShellTest, YesWhoseSaveFailsKeepsTheWindowOpen)
+{
+    FrmMain &window = loadWindow();
+    state.program.FileName = scratch.filePath("no-such-folder/arm.obx");
+    window.loadEditor("STARTPROG\r\nBEEP\r\nENDPROG");
+    window.show();
+    ModalAnswer answers({ClickButton(QMessageBox::Yes), ClickButton(QMessageBox::Ok)});
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(answers.answered());
+    EXPECT_TRUE(window.isVisible());
+    window.hide();
+}
+
+} // namespace

@@ -1,0 +1,277 @@
+#include "shell_fixture.h"
+
+#include "language/reference_text.h"
+#include "shell/frm_ref.h"
+#include "shell/window_metrics.h"
+#include "tools/frm_motors.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
+
+namespace
+{
+
+const char *const kToolbarKeys[] = {
+    "New",      "Open",      "Save",          "OpenPort", "TestPort", "ClosePort",
+    "Debug",    "Download",  "DownloadStart", "Start",    "Stop",     "TaskManager",
+    "NextTask", "Reference", "Diagnostics",   "Control",  "About"};
+
+// Menu item, toolbar key (or nullptr), enabled at start and in NoRCX, NoFirm, RCX.
+struct StateRow {
+    const char *menuItem;
+    const char *key;
+    bool enabled[4];
+};
+
+const StateRow kStates[] = {
+    {"mnuPortInitialize", "OpenPort", {true, true, false, false}},
+    {"mnuPortTest", "TestPort", {false, false, true, true}},
+    {"mnuPortClose", "ClosePort", {false, false, true, true}},
+    {"mnuPortDownloadFirmware", nullptr, {false, false, true, true}},
+    {"mnuProgramDownload", "Download", {false, false, false, true}},
+    {"mnuProgramDownloadRun", "DownloadStart", {false, false, false, true}},
+    {"mnuProgramStart", "Start", {false, false, true, true}},
+    {"mnuProgramStop", "Stop", {false, false, true, true}},
+    {"mnuToolsDiagnostics", "Diagnostics", {true, false, true, true}},
+    {"mnuToolsControl", "Control", {true, false, true, true}},
+};
+
+TEST_F(ShellTest, PortStatesSwitchTheirTenItemsAndNineButtons)
+{
+    FrmMain &window = loadWindow();
+    const std::function<void()> setups[] = {[] {}, [&] { window.SetupNoRCX(); },
+                                            [&] { window.SetupNoFirm(); },
+                                            [&] { window.SetupRCX(); }};
+    for (int column = 0; column < 4; ++column) {
+        setups[column]();
+        for (const StateRow &row : kStates) {
+            EXPECT_EQ(window.action(row.menuItem)->isEnabled(), row.enabled[column])
+                << row.menuItem << " in column " << column;
+            if (row.key) {
+                EXPECT_EQ(window.toolButton(row.key)->isEnabled(), row.enabled[column])
+                    << row.key << " in column " << column;
+            }
+        }
+        // Nothing outside the table moves.
+        EXPECT_TRUE(window.action("mnuProgramDebug")->isEnabled());
+        EXPECT_FALSE(window.action("mnuTasksNext")->isEnabled());
+    }
+}
+
+TEST_F(ShellTest, EveryToolbarKeyHasAButtonWithABundledIcon)
+{
+    FrmMain &window = loadWindow();
+    for (const char *key : kToolbarKeys) {
+        QToolButton *button = window.toolButton(key);
+        ASSERT_NE(button, nullptr) << key;
+        EXPECT_FALSE(button->icon().pixmap(16, 16).isNull()) << key;
+        EXPECT_FALSE(button->toolTip().isEmpty()) << key;
+    }
+    EXPECT_FALSE(window.windowIcon().isNull());
+}
+
+TEST_F(ShellTest, ToolbarRunsTheMenuCommandOfItsKey)
+{
+    FrmMain &window = loadWindow();
+    window.toolbarClick("debug"); // keys compare case-sensitively
+    EXPECT_EQ(window.statusText(), "Port not open");
+    window.toolbarClick("Debug");
+    EXPECT_EQ(window.statusText(), "Done checking! (COM1)");
+
+    window.setStatusText("unchanged");
+    QTest::mouseClick(window.toolButton("Download"), Qt::LeftButton);
+    QTest::mouseClick(window.toolButton("NextTask"), Qt::LeftButton);
+    EXPECT_EQ(window.statusText(), "unchanged");
+    EXPECT_EQ(state.program.CurrentTask, 1);
+}
+
+TEST_F(ShellTest, DebugListsTheErrorsAndShowsTheFirst)
+{
+    FrmMain &window = loadWindow();
+    control.setSerialPortNumber(3);
+    window.runMenuCommand("mnuProgramDebug");
+    auto *list = window.findChild<QListWidget *>("lstErrors");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "Error 502, Line 1, Task 0: Empty task");
+    EXPECT_EQ(window.statusText(), "Done checking! (COM3)");
+    EXPECT_TRUE(state.ErrorConsoleShown);
+    EXPECT_TRUE(window.action("mnuViewError")->isChecked());
+    EXPECT_EQ(window.findChild<QPlainTextEdit *>("txtProgram")->height(), Twips(4692));
+    EXPECT_EQ(window.caretOffset(), 0);
+    EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(ShellTest, SelectingAnErrorShowsItsTaskAndLine)
+{
+    FrmMain &window = loadWindow();
+    state.program.Tasks(2) = {"Left", "L1\r\nL2"};
+    state.program.Tasks(3) = {"Right Arm", "R1\r\nR2\r\nR3\r\nR4\r\nR5\r\nR6"};
+    struct Case {
+        const char *item;
+        int slot;
+        int offset;
+    };
+    const Case cases[] = {
+        {"Error 303, Line 5, Task 2: Parameter not accepted.", 3, 16},
+        {"Error 202, Line 2, Task 0: Command not formatted correctly.", 1, 11},
+        {"Error 101, Line 0, Task 1: No STARTPROG.", 2, 0},
+        {"Error 303, Line 9, Task 1: Parameter not accepted.", 2, 0},
+    };
+    for (const Case &c : cases) {
+        window.ShowErrorList(QString::fromLatin1(c.item) + QChar(0xa7));
+        EXPECT_EQ(state.program.CurrentTask, c.slot) << c.item;
+        EXPECT_EQ(window.caretOffset(), c.offset) << c.item;
+        EXPECT_EQ(window.taskPanelText(), QStringLiteral("Current Task: %1. %2")
+                                              .arg(c.slot - 1)
+                                              .arg(state.program.Tasks(c.slot).Name));
+    }
+    window.ShowErrorList(QStringLiteral("Correct\u00a7"));
+    EXPECT_EQ(state.program.CurrentTask, 2); // "No errors" goes nowhere
+}
+
+TEST_F(ShellTest, ErrorConsoleTogglesTheEditorHeight)
+{
+    FrmMain &window = loadWindow();
+    auto *editor = window.findChild<QPlainTextEdit *>("txtProgram");
+    EXPECT_EQ(editor->height(), Twips(6372));
+    window.action("mnuViewError")->trigger();
+    EXPECT_EQ(editor->height(), Twips(4692));
+    EXPECT_TRUE(window.action("mnuViewError")->isChecked());
+    window.action("mnuViewError")->trigger();
+    EXPECT_EQ(editor->height(), Twips(6372));
+    EXPECT_FALSE(window.action("mnuViewError")->isChecked());
+}
+
+TEST_F(ShellTest, NextTaskCyclesThroughTheNamedTasks)
+{
+    FrmMain &window = loadWindow();
+    state.program.Tasks(2) = {"One", "T1"};
+    state.program.Tasks(3) = {"Two", "T2"};
+    window.applyNextTaskAvailability();
+    ASSERT_TRUE(window.action("mnuTasksNext")->isEnabled());
+    ASSERT_TRUE(window.toolButton("NextTask")->isEnabled());
+    for (int expected : {2, 3, 1}) {
+        window.toolbarClick("NextTask");
+        EXPECT_EQ(state.program.CurrentTask, expected);
+        EXPECT_EQ(window.editorText(), state.program.Tasks(expected).Text);
+    }
+    EXPECT_FALSE(state.program.ProgramSaved);
+}
+
+TEST_F(ShellTest, TypingUpdatesTheTaskAndTheCaretPanels)
+{
+    FrmMain &window = loadWindow();
+    auto *editor = window.findChild<QPlainTextEdit *>("txtProgram");
+    auto *row = window.findChild<QLabel *>("sbTextInfoPanel2");
+    auto *column = window.findChild<QLabel *>("sbTextInfoPanel3");
+    window.loadEditor("ab\r\ncd");
+    struct Case {
+        int offset;
+        const char *row;
+        const char *column;
+    };
+    for (const Case &c : {Case{2, "Row 1", "Column 3"}, Case{4, "Row 2", "Column 1"},
+                          Case{5, "Row 2", "Column 2"}}) {
+        const QString before = column->text();
+        window.setCaretOffset(c.offset);
+        EXPECT_EQ(column->text(), before) << "moving the caret by code leaves the panels";
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+        QApplication::sendEvent(editor, &release);
+        EXPECT_EQ(row->text(), c.row);
+        EXPECT_EQ(column->text(), c.column);
+    }
+    window.setCaretOffset(0);
+    QTest::keyClicks(editor, "X");
+    EXPECT_EQ(state.program.Tasks(1).Text, "Xab\r\ncd");
+    EXPECT_EQ(column->text(), "Column 2");
+    EXPECT_FALSE(state.program.ProgramSaved);
+}
+
+TEST_F(ShellTest, InsertTogglesOverwriteAndTheInsPanel)
+{
+    FrmMain &window = loadWindow();
+    auto *editor = window.findChild<QPlainTextEdit *>("txtProgram");
+    auto *ins = window.findChild<QLabel *>("sbTextInfoPanel6");
+    EXPECT_FALSE(ins->isEnabled());
+    QTest::keyClick(editor, Qt::Key_Insert);
+    EXPECT_TRUE(editor->overwriteMode());
+    EXPECT_TRUE(ins->isEnabled());
+    // The offscreen display tells no lock state: those panels stay dimmed.
+    for (const char *panel : {"sbTextInfoPanel4", "sbTextInfoPanel5", "sbTextInfoPanel7"})
+        EXPECT_FALSE(window.findChild<QLabel *>(panel)->isEnabled()) << panel;
+}
+
+TEST_F(ShellTest, ReferenceSheetOpensBesideTheMainWindowCentredAsAPair)
+{
+    FrmMain &window = loadWindow();
+    window.show();
+    window.move(window.x(), 40);
+    for (int click = 0; click < 2; ++click) {
+        window.toolbarClick("Reference");
+        const QList<FrmRef *> sheets = window.findChildren<FrmRef *>();
+        ASSERT_EQ(sheets.size(), 1);
+        FrmRef *sheet = sheets.first();
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(sheet->windowTitle(), "OBRI Reference Sheet");
+        const int screenWidth = window.screen()->geometry().width();
+        const QRect main = window.frameGeometry();
+        EXPECT_EQ(main.left(), (screenWidth - main.width() - sheet->frameGeometry().width()) / 2);
+        EXPECT_EQ(main.top(), 40);
+        EXPECT_EQ(sheet->frameGeometry().topLeft(), QPoint(main.left() + main.width(), 40));
+    }
+    window.referenceSheet()->close();
+}
+
+TEST_F(ShellTest, TaskManagerClosingAppliesNextTaskAvailability)
+{
+    FrmMain &window = loadWindow();
+    auto answer = std::make_unique<ModalAnswer>([this, &window](QWidget *dialog) {
+        EXPECT_EQ(window.cursor().shape(), Qt::WaitCursor);
+        state.program.Tasks(2) = {"New Task 2", QString()};
+        dialog->close();
+    });
+    window.toolbarClick("TaskManager");
+    EXPECT_TRUE(answer->answered());
+    EXPECT_TRUE(window.action("mnuTasksNext")->isEnabled());
+    EXPECT_TRUE(window.toolButton("NextTask")->isEnabled());
+    EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(ShellTest, MotorSettingsOkRebuildsTheReferenceSheet)
+{
+    FrmMain &window = loadWindow();
+    const QString before = window.referenceSheet()->text();
+    auto answer = std::make_unique<ModalAnswer>([this](QWidget *dialog) {
+        auto *motors = qobject_cast<FrmMotors *>(dialog);
+        ASSERT_NE(motors, nullptr);
+        state.wiring.ClawMotor = "X";
+        emit motors->okChosen();
+        dialog->close();
+    });
+    window.runMenuCommand("mnuToolsMotors");
+    EXPECT_TRUE(answer->answered());
+    EXPECT_NE(window.referenceSheet()->text(), before);
+    EXPECT_EQ(window.referenceSheet()->text(), BuildReferenceText(state.wiring));
+}
+
+TEST_F(ShellTest, AboutShowsTheProgramsName)
+{
+    FrmMain &window = loadWindow();
+    auto answer = std::make_unique<ModalAnswer>([](QWidget *box) {
+        EXPECT_EQ(box->windowTitle(), "About XIMORA2");
+        box->close();
+    });
+    window.toolbarClick("About");
+    EXPECT_TRUE(answer->answered());
+    EXPECT_EQ(answer->text(), "XIMORA2 / Quenlith 2");
+}
+
+} // namespace

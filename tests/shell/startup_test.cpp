@@ -1,0 +1,188 @@
+#include "shell_fixture.h"
+
+#include "language/reference_text.h"
+#include "platform/app_settings.h"
+#include "shell/frm_ref.h"
+#include "tools/frm_motors.h"
+
+#include <QAction>
+#include <QSignalSpy>
+
+namespace
+{
+
+QStringList CheckedPortItems(FrmMain &window)
+{
+    QStringList checked;
+    for (int i = 0; i <= 4; ++i)
+        if (window.action(QStringLiteral("mnuPortSelectNums_%1").arg(i))->isChecked())
+            checked << QString::number(i);
+    return checked;
+}
+
+TEST_F(ShellTest, FirstRunShowsMotorSettingsThenTheMainWindowAfterOk)
+{
+    Startup startup(state, control, settings);
+    startup.start();
+    ASSERT_NE(startup.firstRunDialog(), nullptr);
+    EXPECT_TRUE(startup.firstRunDialog()->isVisible());
+    EXPECT_EQ(startup.mainWindow(), nullptr);
+    EXPECT_EQ(state.wiring.BaseMotor, "0");
+    EXPECT_EQ(state.wiring.ArmMotor, "1");
+    EXPECT_EQ(state.wiring.ClawMotor, "2");
+
+    // What the dialog's OK does before it reports: store the wiring.
+    state.wiring.ArmMotor = QStringLiteral("X");
+    AppSettings(settings).setMotorWiring(state.wiring);
+    emit startup.firstRunDialog()->okChosen();
+    startup.firstRunDialog()->close();
+
+    FrmMain *window = startup.mainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(settings.ReadSetting("ComPort"), "0");
+    EXPECT_EQ(settings.ReadSetting("AutoInitialize"), "True");
+    EXPECT_EQ(CheckedPortItems(*window), QStringList{"0"});
+    EXPECT_FALSE(window->action("mnuPortStart")->isChecked());
+    EXPECT_FALSE(window->referenceSheet()->text().contains(ReferenceArmText()));
+    window->close();
+}
+
+TEST_F(ShellTest, FirstRunCancelledStoresNoMotorKeys)
+{
+    Startup startup(state, control, settings);
+    startup.start();
+    emit startup.firstRunDialog()->cancelChosen();
+    startup.firstRunDialog()->close();
+    ASSERT_NE(startup.mainWindow(), nullptr);
+    for (const char *key : {"BaseMotor", "BaseInv", "ArmMotor", "ArmInv", "ClawMotor", "ClawInv"})
+        EXPECT_EQ(settings.ReadSetting(QLatin1String(key), "absent"), "absent") << key;
+    EXPECT_EQ(startup.mainWindow()->referenceSheet()->text(), BuildReferenceText(MotorWiring{}));
+    startup.mainWindow()->close();
+}
+
+TEST_F(ShellTest, FirstRunCloseBoxEndsTheProgram)
+{
+    Startup startup(state, control, settings);
+    QSignalSpy finished(&startup, &Startup::finished);
+    startup.start();
+    startup.firstRunDialog()->close();
+    EXPECT_TRUE(finished.wait(2000));
+    EXPECT_EQ(startup.mainWindow(), nullptr);
+}
+
+TEST_F(ShellTest, SecondStartGoesStraightToTheMainWindowAndInitializes)
+{
+    settings.WriteSetting("ComPort", "0");
+    settings.WriteSetting("AutoInitialize", "True");
+    Startup startup(state, control, settings);
+    startup.start();
+    EXPECT_EQ(startup.firstRunDialog(), nullptr);
+    ASSERT_NE(startup.mainWindow(), nullptr);
+    EXPECT_TRUE(startup.mainWindow()->action("mnuPortStart")->isChecked());
+    startup.mainWindow()->close();
+}
+
+struct PortCase {
+    const char *comPort;
+    QStringList checked;
+    int portNumber;
+    bool autoPort;
+};
+
+TEST_F(ShellTest, LoadRestoresThePortSelection)
+{
+    const PortCase cases[] = {{"3", {"3"}, 3, false},
+                              {"0", {"0"}, 1, true},
+                              {"7", {}, 7, false},
+                              {"!!!", {"0"}, 1, true}};
+    for (const PortCase &c : cases) {
+        FrmMain &window = loadWindow({{"ComPort", c.comPort}, {"AutoInitialize", "False"}});
+        EXPECT_EQ(CheckedPortItems(window), c.checked) << c.comPort;
+        EXPECT_EQ(control.serialPortNumber(), c.portNumber) << c.comPort;
+        EXPECT_EQ(state.AutoPort, c.autoPort) << c.comPort;
+    }
+    EXPECT_EQ(settings.ReadSetting("ComPort"), "0"); // the absent marker was repaired
+}
+
+struct AutoInitializeCase {
+    const char *stored; // nullptr: absent
+    bool checked;
+    bool initialized;
+    const char *storedAfter;
+};
+
+TEST_F(ShellTest, LoadFollowsInitializeOnStartup)
+{
+    const AutoInitializeCase cases[] = {{"True", true, true, "True"},
+                                        {"False", false, false, "False"},
+                                        {nullptr, false, false, "True"},
+                                        {"maybe", false, false, "True"}};
+    for (const AutoInitializeCase &c : cases) {
+        SettingsStore store(scratch.filePath(QStringLiteral("auto-%1.ini").arg(c.checked)));
+        store.WriteSetting("ComPort", "2");
+        if (c.stored)
+            store.WriteSetting("AutoInitialize", c.stored);
+        FrmMain window(state, control, store);
+        QSignalSpy initialize(window.action("mnuPortInitialize"), &QAction::triggered);
+        LoadMainWindow(window, state, control, store);
+        EXPECT_EQ(window.action("mnuPortStart")->isChecked(), c.checked) << c.stored;
+        EXPECT_EQ(initialize.count(), c.initialized ? 1 : 0) << c.stored;
+        EXPECT_EQ(store.ReadSetting("AutoInitialize"), c.storedAfter);
+        QFile::remove(store.path());
+    }
+}
+
+TEST_F(ShellTest, LoadPutsTheStartupProgramInTheEditor)
+{
+    FrmMain &window = loadWindow();
+    EXPECT_EQ(window.editorText(), "STARTPROG\r\n\r\nENDPROG\r\n");
+    EXPECT_EQ(state.program.Tasks(1).Name, "Main");
+    EXPECT_EQ(window.caretOffset(), 11);
+    EXPECT_TRUE(state.program.ProgramSaved);
+    EXPECT_EQ(window.windowTitle(), "XIMORA2 (Quenlith 2)");
+    EXPECT_EQ(window.taskPanelText(), "Current Task: 0. Main");
+    EXPECT_EQ(window.statusText(), "Port not open");
+    EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_FALSE(window.downloadTimer()->isActive());
+    EXPECT_EQ(window.downloadTimer()->interval(), 1000);
+}
+
+TEST_F(ShellTest, ClosingAnUnchangedProgramEndsWithoutAQuestion)
+{
+    FrmMain &window = loadWindow();
+    QSignalSpy ended(&window, &FrmMain::programEnded);
+    window.show();
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(ended.count(), 1);
+}
+
+TEST_F(ShellTest, ClosingWithChangesAsks)
+{
+    struct Case {
+        QMessageBox::StandardButton answer;
+        bool closes;
+        bool written;
+    };
+    const Case cases[] = {{QMessageBox::Cancel, false, false},
+                          {QMessageBox::No, true, false},
+                          {QMessageBox::Yes, true, true}};
+    for (const Case &c : cases) {
+        FrmMain &window = loadWindow();
+        const QString path = scratch.filePath(QStringLiteral("close-%1.obx").arg(int(c.answer)));
+        state.program.FileName = path;
+        window.loadEditor("STARTPROG\r\nBEEP\r\nENDPROG");
+        QSignalSpy ended(&window, &FrmMain::programEnded);
+        window.show();
+        auto answer = AnswerMessageBox(c.answer);
+        EXPECT_EQ(window.close(), c.closes);
+        EXPECT_TRUE(answer->answered());
+        EXPECT_EQ(answer->text(), "Do you want to save changes to " + path + "?");
+        EXPECT_EQ(ended.count(), c.closes ? 1 : 0);
+        EXPECT_EQ(window.isVisible(), !c.closes);
+        EXPECT_EQ(QFile::exists(path), c.written);
+        window.hide();
+    }
+}
+
+} // namespace

@@ -183,9 +183,9 @@ void TaskAssembler::stopAllTasks()
     put(m_raw, Op::StopAllTasks);
 }
 
-// The loop counter only for an outermost loop with a one-byte count: the firmware's counter
-// stack is shallow and its constant is one byte. Every other loop counts in a variable.
-// A negative count runs the body no times.
+// The loop counter only for a loop with a one-byte count and no counter loop around it, so
+// the firmware's counter stack (of disputed depth) is never more than one deep; nqc does
+// the same. Every other loop counts in a variable. A negative count runs the body no times.
 void TaskAssembler::beginLoop(int source, int count)
 {
     if (!checkSource(source, "begin loop") || !checkStepValue(count, "begin loop") || count < 0)
@@ -193,7 +193,8 @@ void TaskAssembler::beginLoop(int source, int count)
     Loop loop{};
     loop.rawStart = m_raw.size();
     loop.extraStart = m_extra;
-    loop.counter = m_open.empty() && count <= 255;
+    loop.counter = !m_counterOpen && count <= 255;
+    m_counterOpen = m_counterOpen || loop.counter;
     loop.count = count;
     loop.variable = -1;
     if (!loop.counter) {
@@ -233,6 +234,7 @@ void TaskAssembler::closeLoop(Loop &loop)
         }
         head = kSetCounterSize + (loop.farHead ? 3 : 2);
         loop.farTail = tail == 3;
+        m_counterOpen = false;
     } else {
         // Head: 14 vv 02 n, then at L the exit test (85 .. d | 95 .. lo hi) and 34 vv 02 01 00;
         // d counts from the offset byte, 6 bytes into the test.
@@ -322,7 +324,6 @@ AssembledTask TaskAssembler::finish()
 
     // Walk the steps' bytes and drop in each loop's head and tail where it belongs. The
     // marks were made in time order, which is also their order in the code.
-
     QByteArray &out = result.code;
     out.reserve(size);
     std::vector<int> headAddress(m_loops.size());

@@ -107,7 +107,8 @@ class TaskAssembler
     int m_extra = 0;           // bytes of heads and tails of the loops closed so far
     std::vector<Loop> m_loops; // in the order they began
     std::vector<Mark> m_marks;
-    std::vector<int> m_open; // indexes of open loops, innermost last
+    std::vector<int> m_open;    // indexes of open loops, innermost last
+    bool m_counterOpen = false; // a loop counter loop is open
     int m_openVariables = 0;
     int m_variablesNeeded = 0;
     QList<AssemblyError> m_errors;

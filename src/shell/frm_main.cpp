@@ -35,6 +35,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -319,6 +321,7 @@ void FrmMain::buildEditorArea()
     m_editor->installEventFilter(this);
     m_editor->viewport()->installEventFilter(this);
     m_editor->raise();
+    m_editor->setFocus();
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { editorChanged(); });
 }
 
@@ -334,14 +337,14 @@ void FrmMain::buildStatusBars()
         panel->setObjectName(QStringLiteral("sbTextInfoPanel%1").arg(i + 1));
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
-        panel->setMinimumWidth(Twips(row.minimumTwips));
+        // Room for the label in this desktop's font, which may be wider than the designed one.
+        const int textWidth = panel->fontMetrics().horizontalAdvance(panel->text()) + 10;
+        panel->setMinimumWidth(std::max(Twips(row.minimumTwips), i >= CapsPanel ? textWidth : 0));
         // The task panel takes the width the others leave; row and column grow with their text.
         if (i == TaskPanel)
             panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        if (i >= CapsPanel) {
-            panel->setFixedWidth(Twips(row.minimumTwips));
+        if (i >= CapsPanel)
             panel->setAlignment(Qt::AlignCenter);
-        }
         m_textInfo->addWidget(panel, i == TaskPanel ? 1 : 0);
         m_panels[i] = panel;
     }

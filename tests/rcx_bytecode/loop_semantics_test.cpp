@@ -65,7 +65,8 @@ TEST_P(LoopSemantics, RunsAsWritten)
 INSTANTIATE_TEST_SUITE_P(Loops, LoopSemantics, ::testing::ValuesIn(cases()),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// Sequential loops reuse the variables of loops that have ended; nesting takes new ones.
+// Sequential loops reuse the variables of loops that have ended; nesting takes new ones,
+// except for the one loop counter loop that may be open at a time.
 TEST(LoopVariables, NestingTakesVariablesUpwardsFromTheFirst)
 {
     const struct {
@@ -76,7 +77,8 @@ TEST(LoopVariables, NestingTakesVariablesUpwardsFromTheFirst)
         {QStringLiteral("L3 B E"), 0, {}},
         {QStringLiteral("L300 B E L300 B E"), 0, {0}},
         {QStringLiteral("L2 L2 L2 B E E E L2 L2 B E E"), 0, {0, 1}},
-        {QStringLiteral("L1000 L2 L2 B E E E"), 5, {5, 6, 7}},
+        {QStringLiteral("L1000 L2 L2 B E E E"), 5, {5, 6}},
+        {QStringLiteral("L2 L300 L2 B E E E"), 0, {0, 1}},
     };
     for (const auto &c : cases) {
         const rcx::AssembledTask task = assembleScript(c.script, 1, c.first);

@@ -57,6 +57,15 @@ std::vector<NqcCase> cases()
                         "PlaySound(1);}}}}}}"),
          QStringLiteral("L2 L3 L4 L5 L6 L7 S1 E E E E E E"),
          {}},
+        {"CounterInsideVariable",
+         QStringLiteral("repeat(300){repeat(3){PlaySound(1);} PlaySound(2);}"),
+         QStringLiteral("L300 L3 S1 E S2 E"),
+         {}},
+        {"FarInsideFar",
+         QStringLiteral("repeat(3){repeat(1000){%1} PlaySound(2);}")
+             .arg(repeated(QStringLiteral("PlaySound(1);"), 200)),
+         QStringLiteral("L3 L1000 S1*200 E S2 E"),
+         {}},
         {"SequentialLoops",
          QStringLiteral("repeat(2){PlaySound(1);} repeat(300){PlaySound(2);}"
                         "repeat(2){repeat(300){PlaySound(3);}}"),

@@ -23,11 +23,11 @@ void download(ByteCodeRecorder &recorder, const std::vector<std::pair<int, QStri
     }
 }
 
-// Loops nested `depth` deep, each counting in a variable (a count above 255 outermost).
+// Loops nested `depth` deep, each counting in a variable; too many passes to run.
 QString nested(int depth)
 {
-    return QStringLiteral("L256 ") + QStringLiteral("L2 ").repeated(depth - 1) +
-           QStringLiteral("B ") + QStringLiteral("E ").repeated(depth);
+    return QStringLiteral("L256 ").repeated(depth) + QStringLiteral("B ") +
+           QStringLiteral("E ").repeated(depth);
 }
 
 TEST(ByteCodeRecorder, MainTaskWithItsSecondEndTask)
@@ -46,9 +46,9 @@ TEST(ByteCodeRecorder, MainTaskWithItsSecondEndTask)
 TEST(ByteCodeRecorder, TasksThatMayRunTogetherShareNoVariable)
 {
     ByteCodeRecorder recorder;
-    download(recorder, {{0, nested(3) + QStringLiteral("go:1 go:2")},
-                        {1, nested(2)},
-                        {2, QStringLiteral("L3 L300 B E E")}});
+    download(recorder, {{0, QStringLiteral("go:1 go:2 L256 L2 L256 B E E E")},
+                        {1, QStringLiteral("L256 L256 B E E")},
+                        {2, QStringLiteral("L3 L256 B E E")}});
     ASSERT_EQ(recorder.tasks().size(), 3u);
     std::set<int> seen;
     for (const ByteCodeRecorder::Task &task : recorder.tasks()) {
@@ -57,7 +57,7 @@ TEST(ByteCodeRecorder, TasksThatMayRunTogetherShareNoVariable)
         for (int v : run.variables)
             EXPECT_TRUE(seen.insert(v).second) << "variable " << v << " shared";
     }
-    EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3, 4}));
 
     // A new download starts from variable 0 again.
     download(recorder, {{0, nested(1)}});

@@ -8,6 +8,8 @@
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -262,6 +264,53 @@ TEST_F(CommonDialogFiles, SaveStillAcceptsANewFileAfterAnOpenAskedForExistingFil
     AnswerFileDialog("fresh.obx");
     ASSERT_TRUE(ShowSaveProgram(dialog, dir.path()));
     EXPECT_EQ(dialog.OSRPathFile(), folder() + "fresh.obx");
+}
+
+TEST_F(CommonDialogFiles, SaveAsksBeforeReplacingWhenToldTo)
+{
+    for (bool prompt : {false, true}) {
+        CommonDialog save;
+        save.setOSPPromptIfExists(prompt);
+        QString question;
+        AnswerNextModal([&](QWidget *modal) {
+            TypeFileName(modal, "prog.obx");
+            if (prompt) {
+                AnswerNextModal([&](QWidget *box) {
+                    auto *messageBox = qobject_cast<QMessageBox *>(box);
+                    ASSERT_NE(messageBox, nullptr);
+                    question = messageBox->text();
+                    messageBox->button(QMessageBox::Yes)->click();
+                });
+            }
+            static_cast<QDialog *>(modal)->accept();
+        });
+        ASSERT_TRUE(ShowSaveProgram(save, dir.path()));
+        EXPECT_EQ(question.contains("prog.obx"), prompt) << question.toStdString();
+        EXPECT_EQ(save.OSRPathFile(), folder() + "prog.obx");
+        EXPECT_EQ(save.OSR83File(), "prog.obx");
+        EXPECT_EQ(save.OSPPromptIfExists(), prompt); // options stay set after a Show
+    }
+}
+
+TEST_F(CommonDialogFiles, MissingFolderIsRefusedWhenThePathMustExist)
+{
+    dialog.setOSPPathMustExist(true);
+    QString warning;
+    bool stillOpen = false;
+    AnswerNextModal([&](QWidget *modal) {
+        TypeFileName(modal, folder() + "nowhere/new.obx");
+        AnswerNextModal([&](QWidget *box) {
+            warning = qobject_cast<QMessageBox *>(box)->text();
+            static_cast<QDialog *>(box)->accept();
+        });
+        static_cast<QDialog *>(modal)->accept();
+        stillOpen = modal->isVisible();
+        static_cast<QDialog *>(modal)->reject();
+    });
+    EXPECT_FALSE(ShowSaveProgram(dialog, dir.path()));
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(warning.contains("nowhere")) << warning.toStdString();
+    EXPECT_EQ(dialog.OSRPathFile(), "Error");
 }
 
 TEST_F(CommonDialogFiles, CancelSetsEveryResultToError)

@@ -38,7 +38,11 @@ FrmTasks::FrmTasks(TaskTable &program, TaskManagerHooks hooks, QWidget *parent)
     label1->setGeometry(TwipsRect(this, 0, 0, 1080, 252));
     m_lblCurrentTask = new QLabel(this);
     m_lblCurrentTask->setObjectName(QStringLiteral("lblCurrentTask"));
-    m_lblCurrentTask->setGeometry(TwipsRect(this, 1080, 0, 3012, 252));
+    // The designed place, or just after the caption when our font makes it wider.
+    QRect nameRect = TwipsRect(this, 1080, 0, 3012, 252);
+    nameRect.setLeft(qMax(nameRect.left(), label1->sizeHint().width() + 4));
+    label1->resize(nameRect.left(), label1->height());
+    m_lblCurrentTask->setGeometry(nameRect);
     auto *label2 = new QLabel(tr("&Task List:"), this);
     label2->setObjectName(QStringLiteral("Label2"));
     label2->setGeometry(TwipsRect(this, 0, 360, 4092, 252));
@@ -50,8 +54,8 @@ FrmTasks::FrmTasks(TaskTable &program, TaskManagerHooks hooks, QWidget *parent)
     m_lstTasks->setFlow(QListView::TopToBottom);
     m_lstTasks->setWrapping(true);
     m_lstTasks->setUniformItemSizes(true);
-    m_lstTasks->setGridSize(
-        QSize(m_lstTasks->viewport()->width() / 3, m_lstTasks->fontMetrics().height() + 2));
+    const int inner = m_lstTasks->width() - 2 * m_lstTasks->frameWidth();
+    m_lstTasks->setGridSize(QSize(inner / 3, m_lstTasks->fontMetrics().height() + 4));
     label2->setBuddy(m_lstTasks);
 
     const struct {

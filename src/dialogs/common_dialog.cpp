@@ -51,16 +51,18 @@ class CheckedFileDialog : public QFileDialog
     bool m_pathMustExist;
 };
 
-// "Name (pattern)" as the file dialog shows and parses it; patterns are separated by ";"
-// in our filter arrays and by blanks in the dialog.
+// "Name (patterns)": the dialog reads the patterns from the last parentheses and, told to
+// hide them, shows the caller's name alone. Our arrays separate patterns with ";", and "*.*"
+// means every file, also one without a dot.
 QString dialogFilter(const QString &name, const QString &patterns)
 {
-    QString spaced = patterns;
-    spaced.replace(QLatin1Char(';'), QLatin1Char(' '));
-    spaced = spaced.simplified();
-    if (name.endsWith(QStringLiteral("(%1)").arg(spaced)))
-        return name;
-    return QStringLiteral("%1 (%2)").arg(name, spaced);
+    QStringList globs = patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString &glob : globs) {
+        glob = glob.trimmed();
+        if (glob == QLatin1String("*.*"))
+            glob = QStringLiteral("*");
+    }
+    return QStringLiteral("%1 (%2)").arg(name, globs.join(QLatin1Char(' ')));
 }
 
 QStringList filterList(const FilterArray &names, const FilterArray &types, const QString &source)
@@ -114,6 +116,7 @@ bool CommonDialog::showFileDialog(FileMode mode, QWidget *owner, const QString &
 {
     CheckedFileDialog dialog(owner, OSPPathMustExist());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setWindowTitle(title);
     // Patterns such as "*.OBX" must also show prog.obx.
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);

@@ -22,33 +22,43 @@ namespace
 
 const QString kErrorText = QStringLiteral("Error");
 
-// A file dialog that refuses an answer whose folder does not exist, when asked to.
+// A file dialog that checks the answer as the open/save options ask: a folder that must exist,
+// and a question before a missing file is chosen for opening.
 class CheckedFileDialog : public QFileDialog
 {
   public:
-    CheckedFileDialog(QWidget *parent, bool pathMustExist)
-        : QFileDialog(parent), m_pathMustExist(pathMustExist)
-    {
-    }
+    struct Checks {
+        bool pathMustExist = false;
+        bool promptCreate = false;
+    };
+
+    CheckedFileDialog(QWidget *parent, Checks checks) : QFileDialog(parent), m_checks(checks) {}
 
     void accept() override
     {
         const QStringList files = selectedFiles();
-        if (m_pathMustExist && !files.isEmpty()) {
-            const QFileInfo info(files.first());
-            if (!info.isDir() && !info.absoluteDir().exists()) {
-                QMessageBox::warning(this, windowTitle(),
-                                     tr("The folder %1 does not exist.\nCheck the path and "
-                                        "try again.")
-                                         .arg(QDir::toNativeSeparators(info.absolutePath())));
-                return;
-            }
+        if (files.isEmpty() || QFileInfo(files.first()).isDir()) {
+            QFileDialog::accept();
+            return;
         }
+        const QFileInfo info(files.first());
+        if (m_checks.pathMustExist && !info.absoluteDir().exists()) {
+            QMessageBox::warning(this, windowTitle(),
+                                 tr("The folder %1 does not exist.\nCheck the path and try again.")
+                                     .arg(QDir::toNativeSeparators(info.absolutePath())));
+            return;
+        }
+        if (m_checks.promptCreate && acceptMode() == AcceptOpen && !info.exists() &&
+            QMessageBox::question(
+                this, windowTitle(),
+                tr("%1 does not exist.\nDo you want to create it?").arg(info.fileName())) !=
+                QMessageBox::Yes)
+            return;
         QFileDialog::accept();
     }
 
   private:
-    bool m_pathMustExist;
+    Checks m_checks;
 };
 
 // "Name (patterns)": the dialog reads the patterns from the last parentheses and, told to
@@ -114,8 +124,9 @@ bool CommonDialog::showFileDialog(FileMode mode, QWidget *owner, const QString &
                                   int filterIndex, const QString &defaultExt, const QString &title,
                                   bool multi)
 {
-    CheckedFileDialog dialog(owner, OSPPathMustExist());
+    CheckedFileDialog dialog(owner, {OSPPathMustExist(), OSPPromptCreateIfNotExists()});
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontResolveSymlinks, OSPReturnShortcutFile());
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setWindowTitle(title);
     // Patterns such as "*.OBX" must also show prog.obx.

@@ -314,6 +314,29 @@ TEST_F(CommonDialogFiles, MissingFolderIsRefusedWhenThePathMustExist)
     EXPECT_EQ(dialog.OSRPathFile(), "Error");
 }
 
+TEST_F(CommonDialogFiles, OpeningAMissingFileAsksFirstWhenTold)
+{
+    dialog.setOSPPromptCreateIfNotExists(true);
+    for (auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        QString question;
+        AnswerNextModal([&](QWidget *modal) {
+            TypeFileName(modal, "later.obx");
+            AnswerNextModal([&](QWidget *box) {
+                auto *messageBox = qobject_cast<QMessageBox *>(box);
+                ASSERT_NE(messageBox, nullptr);
+                question = messageBox->text();
+                messageBox->button(answer)->click();
+            });
+            static_cast<QDialog *>(modal)->accept();
+            if (modal->isVisible())
+                static_cast<QDialog *>(modal)->reject();
+        });
+        EXPECT_EQ(ShowOpenProgram(dialog, dir.path()), answer == QMessageBox::Yes);
+        EXPECT_TRUE(question.contains("later.obx")) << question.toStdString();
+    }
+    EXPECT_EQ(dialog.OSRPathFile(), folder() + "later.obx");
+}
+
 TEST_F(CommonDialogFiles, CancelSetsEveryResultToError)
 {
     AnswerFileDialog("B.TXT");

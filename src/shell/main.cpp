@@ -1,6 +1,6 @@
 // ximora2: the desktop program. It reads no command line of its own.
 #include "platform/settings_store.h"
-#include "rcx/call_log_control.h"
+#include "rcx/infrared_control.h"
 #include "shell/app_state.h"
 #include "shell/startup.h"
 
@@ -14,7 +14,7 @@ int main(int argc, char **argv)
 
     SettingsStore settings;
     AppState state;
-    CallLogControl control;
+    InfraredControl control;
     control.setObjectName(QStringLiteral("Spirit1"));
     Startup startup(state, control, settings);
     QObject::connect(&startup, &Startup::finished, &app, [] { QApplication::exit(0); });

@@ -9,6 +9,7 @@
 #include "shell/frm_main.h"
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -244,6 +245,12 @@ int PortCommands::checkedSlot() const
 
 void PortCommands::download()
 {
+    // The window keeps taking events while a program is translated; a second Download
+    // started from inside the first would interleave two programs on the control.
+    if (m_downloading)
+        return;
+    m_downloading = true;
+    const auto done = qScopeGuard([this] { m_downloading = false; });
     BusyScope busy(m_window);
     m_window.setStatusText(u"Checking program..."_s);
     LetWindowPaint();
@@ -278,6 +285,8 @@ void PortCommands::download()
 
 void PortCommands::downloadAndRun()
 {
+    if (m_downloading)
+        return;
     m_state.RunAfterDownload = true;
     download();
 }

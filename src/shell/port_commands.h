@@ -54,5 +54,6 @@ class PortCommands : public QObject
     AppState &m_state;
     RcxControl &m_control;
     SettingsStore &m_settings;
+    bool m_downloading = false;  // a Download is checking or translating
     bool m_downloadBusy = false; // the hourglass a firmware download keeps until it is done
 };

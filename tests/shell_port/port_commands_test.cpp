@@ -361,6 +361,22 @@ TEST_F(PortCommandsTest, DownloadAndRunStartsTaskZeroWhenTheDownloadIsDone)
     EXPECT_EQ(control.calls(), QStringList{"24 5"});
 }
 
+TEST_F(PortCommandsTest, ADownloadStartedWhileOneIsTranslatedIsIgnored)
+{
+    load();
+    control.setVersionText(kFirmware);
+    setMainTask("STARTPROG\r\nBEEP\r\nBEEP\r\nENDPROG");
+    // Fires while the first Download lets the window take events between lines.
+    QTimer::singleShot(0, window.get(), [this] {
+        run("mnuProgramDownload");
+        run("mnuProgramDownloadRun");
+    });
+    run("mnuProgramDownload");
+    EXPECT_EQ(control.calls().count("48 0"), 1) << control.calls().join('|').toStdString();
+    EXPECT_EQ(control.calls().count("39 0"), 1);
+    EXPECT_FALSE(state.RunAfterDownload);
+}
+
 TEST_F(PortCommandsTest, StartAndStopProgram)
 {
     load();

@@ -37,8 +37,14 @@ bool configureSerial(int fd, QString *error)
     cfsetispeed(&tio, B2400);
     cfsetospeed(&tio, B2400);
     if (tcsetattr(fd, TCSANOW, &tio) != 0) {
-        *error = QString::fromLocal8Bit(strerror(errno));
-        return false;
+        // A pseudo-terminal keeps no parity and says so; raw 8-bit is what matters there.
+        const int why = errno;
+        termios got{};
+        if (tcgetattr(fd, &got) != 0 || (got.c_cflag & CSIZE) != CS8 ||
+            (got.c_lflag & (ICANON | ECHO))) {
+            *error = QString::fromLocal8Bit(strerror(why));
+            return false;
+        }
     }
     tcflush(fd, TCIOFLUSH);
     return true;

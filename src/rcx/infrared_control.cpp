@@ -35,8 +35,8 @@ constexpr int kWaitStepMs = 50;
 // Worst case of one query: every attempt of a small request times out.
 int queryBudgetMs(int payloadBytes, int replyBytes, int attempts = 4, int extraMs = 0)
 {
-    return attempts * (rcx::RcxTransport::attemptTimeoutMs(payloadBytes, replyBytes, true) +
-                       extraMs + rcx::RcxTransport::kQuietMs);
+    return attempts * (rcx::RcxTransport::attemptTimeoutMs(payloadBytes, replyBytes) + extraMs +
+                       rcx::RcxTransport::kQuietMs);
 }
 
 QByteArray payload(std::initializer_list<int> values)
@@ -81,9 +81,10 @@ InfraredControl::~InfraredControl()
 #endif
 }
 
-void InfraredControl::setDeviceOverride(const QString &path)
+void InfraredControl::setDeviceOverride(const QString &path, rcx::TowerKind kind)
 {
     m_override = path;
+    m_overrideKind = kind;
 }
 
 void InfraredControl::setTaskBlockSize(int bytes)
@@ -202,10 +203,11 @@ bool InfraredControl::openCommunication()
     const QString label = portLabel();
     const int block = m_taskBlock;
     const auto *cancel = m_worker->cancelFlag();
+    const rcx::TowerKind kind = m_override.isEmpty() ? rcx::towerKindForPath(path) : m_overrideKind;
     return ask<bool>(
-        [path, label, block, cancel](LinkSession &s) {
+        [path, kind, label, block, cancel](LinkSession &s) {
             s.link.reset();
-            s.pipe = std::make_unique<rcx::BytePipe>(path, rcx::towerKindForPath(path));
+            s.pipe = std::make_unique<rcx::BytePipe>(path, kind);
             QString why;
             if (!s.pipe->open(&why)) {
                 s.pipe.reset();

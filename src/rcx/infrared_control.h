@@ -3,6 +3,7 @@
 // byte code; end task queues the task; events arrive on the control's own thread.
 #pragma once
 
+#include "rcx/byte_pipe.h"
 #include "rcx/rcx_control.h"
 
 #include <QByteArray>
@@ -31,7 +32,7 @@ class InfraredControl : public RcxControl
     ~InfraredControl() override;
 
     // Talks to `path` whatever the port number says (obri --device); empty: use the port map.
-    void setDeviceOverride(const QString &path);
+    void setDeviceOverride(const QString &path, rcx::TowerKind kind = rcx::TowerKind::Serial);
     // Largest Transfer data block for task downloads.
     void setTaskBlockSize(int bytes);
     // Lets events run until every queued operation has finished, at most `timeoutMs`.
@@ -88,6 +89,7 @@ class InfraredControl : public RcxControl
 
     int m_port = 1;
     QString m_override;
+    rcx::TowerKind m_overrideKind = rcx::TowerKind::Serial;
     QString m_devicePath;
     int m_taskBlock;
     std::unique_ptr<rcx::LinkWorker> m_worker;

@@ -17,10 +17,10 @@ namespace
 constexpr int kPollMs = 50; // how often a waiting request looks at the cancel flag
 } // namespace
 
-int RcxTransport::attemptTimeoutMs(int payloadBytes, int replyBytes, bool echo)
+int RcxTransport::attemptTimeoutMs(int payloadBytes, int replyBytes)
 {
-    const int wire = (echo ? 2 : 1) * wireSize(payloadBytes) + wireSize(1 + replyBytes);
-    return int(wire * kMsPerByte) + kMarginMs;
+    const int wire = wireSize(payloadBytes) + wireSize(1 + replyBytes);
+    return int(wire * kMsPerByte * 1.1) + kMarginMs;
 }
 
 uint8_t RcxTransport::nextOpcode(uint8_t plainOp) const
@@ -60,9 +60,9 @@ LinkStatus RcxTransport::attempt(const QByteArray &packet, uint8_t op, int reply
     m_lastOp = op;
     m_stats.bytesSent += packet.size();
 
-    const int echo = m_pipe.hasEcho() ? int(packet.size()) : 0;
-    // The echo comes back while the packet goes out; without it the tower is at fault.
-    const int echoDeadline = int(packet.size() * kMsPerByte) + kMarginMs;
+    // Skip the echo when it came back whole; a damaged or lost echo is searched through, as
+    // the reply's opcode tells it apart.
+    const bool echo = m_pipe.hasEcho();
     QByteArray in;
     LinkStatus status = LinkStatus::NoReply;
     for (;;) {
@@ -70,13 +70,13 @@ LinkStatus RcxTransport::attempt(const QByteArray &packet, uint8_t op, int reply
             status = LinkStatus::Cancelled;
             break;
         }
-        const int deadline = (echo > 0 && in.isEmpty()) ? echoDeadline : timeoutMs;
-        const int left = qMin(kPollMs, deadline - int(clock.elapsed()));
-        if (deadline - int(clock.elapsed()) <= 0) {
-            status = in.isEmpty() && echo > 0 ? LinkStatus::NoEcho : LinkStatus::NoReply;
+        const int left = timeoutMs - int(clock.elapsed());
+        if (left <= 0) {
+            // Not even an echo: the tower itself is silent.
+            status = in.isEmpty() && echo ? LinkStatus::NoEcho : LinkStatus::NoReply;
             break;
         }
-        const BytePipe::ReadStatus rs = m_pipe.read(&in, left);
+        const BytePipe::ReadStatus rs = m_pipe.read(&in, qMin(kPollMs, left));
         if (rs == BytePipe::ReadStatus::Closed) {
             status = LinkStatus::PipeClosed;
             break;
@@ -84,9 +84,9 @@ LinkStatus RcxTransport::attempt(const QByteArray &packet, uint8_t op, int reply
         if (rs != BytePipe::ReadStatus::Data)
             continue;
         m_lastRx = Clock::now();
+        const qsizetype from = echo && in.startsWith(packet) ? packet.size() : 0;
         QByteArray data;
-        if (in.size() > echo &&
-            findReply(in.mid(echo), op, replyBytes, &data) == ScanResult::Found) {
+        if (findReply(in.mid(from), op, replyBytes, &data) == ScanResult::Found) {
             if (reply)
                 *reply = data;
             status = LinkStatus::Ok;
@@ -101,8 +101,7 @@ LinkStatus RcxTransport::request(const QByteArray &payload, int replyBytes, QByt
                                  int attempts, int extraMs)
 {
     const auto plainOp = plain(uint8_t(payload[0]));
-    const int timeout =
-        attemptTimeoutMs(int(payload.size()), replyBytes, m_pipe.hasEcho()) + extraMs;
+    const int timeout = attemptTimeoutMs(int(payload.size()), replyBytes) + extraMs;
     LinkStatus status = LinkStatus::NoReply;
     for (int i = 0; i < attempts; ++i) {
         // Every retry flips the toggle bit: if the brick heard the request and only its

@@ -38,8 +38,9 @@ class RcxTransport
     LinkStatus request(const QByteArray &payload, int replyBytes, QByteArray *reply,
                        int attempts = 4, int extraMs = 0);
 
-    // Time budget of one attempt: echo and reply at 2400 baud plus turnaround margin.
-    static int attemptTimeoutMs(int payloadBytes, int replyBytes, bool echo);
+    // Time budget of one attempt: request and reply at 2400 baud (the echo comes back while
+    // the request goes out), a tenth more for slack, and the turnaround margin.
+    static int attemptTimeoutMs(int payloadBytes, int replyBytes);
 
     const ExchangeStats &stats() const { return m_stats; }
     void resetStats() { m_stats = {}; }

@@ -130,9 +130,7 @@ std::optional<QByteArray> TaskBrick::operator()(const QByteArray &p)
     case rcx::Op::GetBattery:
         return QByteArray::fromHex("1e24");
     case rcx::Op::UnlockFirmware:
-        if (!confirmUnlock)
-            return std::nullopt;
-        return QByteArray(rcx::kUnlockReply);
+        return confirmUnlock ? QByteArray(rcx::kUnlockReply) : QByteArray(25, 'x');
     case rcx::Op::DeleteAllTasks:
         tasks.clear();
         return QByteArray();

@@ -26,15 +26,15 @@ ModalAnswer::Handler ChooseFile(const QString &path)
         // folder arrives: type the answer again until the dialog takes it.
         auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
         ASSERT_NE(name, nullptr);
-        QTest::qWaitFor(
+        const bool taken = QTest::qWaitFor(
             [&] {
                 name->setText(path);
                 static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides accept()
                 return !dialog->isVisible();
             },
             5000);
-        if (dialog->isVisible())
-            dialog->close(); // not taken: the test's own checks fail
+        if (!taken)
+            dialog->close(); // the test's own checks fail
     };
 }
 

@@ -3,6 +3,7 @@
 #include "dialogs/common_dialog.h"
 #include "document/frm_tasks.h"
 #include "language/checker.h"
+#include "language/program_text.h"
 #include "language/reference_text.h"
 #include "platform/settings_store.h"
 #include "rcx/rcx_control.h"
@@ -11,6 +12,7 @@
 #include "shell/error_console.h"
 #include "shell/frm_ref.h"
 #include "shell/lock_keys.h"
+#include "shell/main_window_tables.h"
 #include "shell/port_commands.h"
 #include "shell/text_positions.h"
 #include "shell/window_metrics.h"
@@ -37,6 +39,8 @@
 
 #include <algorithm>
 
+using namespace mainwindow;
+
 namespace
 {
 
@@ -48,150 +52,6 @@ constexpr int kErrorsTop = 5150 - kToolbarBand;
 constexpr int kErrorsHeight = 1584;
 constexpr int kStatusBarHeight = 252;
 constexpr int kWindowWidth = 7392;
-
-enum MenuFlag : unsigned {
-    Submenu = 1,
-    Separator = 2,
-    Checkable = 4,
-    Checked = 8,
-    Disabled = 16,
-};
-
-struct MenuRow {
-    const char *parent; // "" for the menu bar
-    const char *name;
-    const char *caption;
-    const char *shortcut;
-    unsigned flags;
-};
-
-const MenuRow kMenuRows[] = {
-    {"", "mnuFile", "&File", "", Submenu},
-    {"mnuFile", "mnuFileNew", "&New", "Ctrl+N", 0},
-    {"mnuFile", "mnuFileOpen", "&Open...", "Ctrl+O", 0},
-    {"mnuFile", "mnuFileSave", "&Save", "Ctrl+S", 0},
-    {"mnuFile", "mnuFileSaveAs", "Save &As...", "", 0},
-    {"mnuFile", "mnuFileHyp", "-", "", Separator},
-    {"mnuFile", "mnuFileExit", "&Exit", "", 0},
-    {"", "mnuPort", "&Port", "", Submenu},
-    {"mnuPort", "mnuPortSelect", "&Select Com Port", "", Submenu},
-    {"mnuPortSelect", "mnuPortSelectNums_0", "&Automatic", "", Checkable | Checked},
-    {"mnuPortSelect", "mnuPortSelectNums_1", "COM&1", "", Checkable},
-    {"mnuPortSelect", "mnuPortSelectNums_2", "COM&2", "", Checkable},
-    {"mnuPortSelect", "mnuPortSelectNums_3", "COM&3", "", Checkable},
-    {"mnuPortSelect", "mnuPortSelectNums_4", "COM&4", "", Checkable},
-    {"mnuPort", "mnuPortInitialize", "&Initialize", "F2", 0},
-    {"mnuPort", "mnuPortTest", "&Test", "F3", Disabled},
-    {"mnuPort", "mnuPortClose", "&Close", "F4", Disabled},
-    {"mnuPort", "mnuPortHyp", "-", "", Separator},
-    {"mnuPort", "mnuPortStart", "Initialize &on Startup", "", Checkable | Checked},
-    {"mnuPort", "mnuPortDownloadFirmware", "&Download Firmware...", "F12", Disabled},
-    {"", "mnuProgram", "Pro&gram", "", Submenu},
-    {"mnuProgram", "mnuProgramDebug", "De&bug", "F5", 0},
-    {"mnuProgram", "mnuProgramSlot", "&Slot", "", Submenu},
-    {"mnuProgramSlot", "mnuProgramSlotNums_0", "&1", "", Checkable | Checked},
-    {"mnuProgramSlot", "mnuProgramSlotNums_1", "&2", "", Checkable},
-    {"mnuProgramSlot", "mnuProgramSlotNums_2", "&3", "", Checkable},
-    {"mnuProgramSlot", "mnuProgramSlotNums_3", "&4", "", Checkable},
-    {"mnuProgramSlot", "mnuProgramSlotNums_4", "&5", "", Checkable},
-    {"mnuProgram", "mnuProgramDownload", "&Download", "F6", Disabled},
-    {"mnuProgram", "mnuProgramDownloadRun", "Download and &Run", "Shift+F6", Disabled},
-    {"mnuProgram", "mnuProgramSep1", "-", "", Separator},
-    {"mnuProgram", "mnuProgramStart", "Star&t Program", "", Disabled},
-    {"mnuProgram", "mnuProgramStop", "Sto&p Program", "", Disabled},
-    {"", "mnuTasks", "Ta&sks", "", Submenu},
-    {"mnuTasks", "mnuTasksManager", "Task &Manager...", "F7", 0},
-    {"mnuTasks", "mnuTasksNext", "&Next Task", "F8", Disabled},
-    {"", "mnuTools", "&Tools", "", Submenu},
-    {"mnuTools", "mnuToolsRef", "&Reference Sheet", "F1", 0},
-    {"mnuTools", "mnuToolsDiagnostics", "RCX &Diagnostics", "F9", 0},
-    {"mnuTools", "mnuToolsControl", "RCX Direct &Control", "F11", 0},
-    {"mnuTools", "mnuToolsMotors", "Change &Motor Settings", "", 0},
-    {"", "mnuView", "&View", "", Submenu},
-    {"mnuView", "mnuViewError", "&Error Console", "", Checkable},
-    {"", "mnuHelp", "&Help", "", Submenu},
-    {"mnuHelp", "mnuHelpAbout", "&About...", "Shift+F1", 0},
-};
-
-struct ToolRow {
-    const char *key; // nullptr: a separator
-    const char *tooltip;
-    const char *menuItem;
-    bool enabled;
-};
-
-// In position order, separators included: dispatch compares keys in this order.
-const ToolRow kToolRows[] = {
-    {"New", "New (Ctrl+N)", "mnuFileNew", true},
-    {"Open", "Open (Ctrl+O)", "mnuFileOpen", true},
-    {"Save", "Save (Ctrl+S)", "mnuFileSave", true},
-    {nullptr, nullptr, nullptr, true},
-    {"OpenPort", "Open Com Port (F2)", "mnuPortInitialize", true},
-    {"TestPort", "Test Com Port (F3)", "mnuPortTest", false},
-    {"ClosePort", "Close Com Port (F4)", "mnuPortClose", false},
-    {nullptr, nullptr, nullptr, true},
-    {"Debug", "Debug Program (F5)", "mnuProgramDebug", true},
-    {"Download", "Download Program (F6)", "mnuProgramDownload", false},
-    {"DownloadStart", "Download and Run Program (Shift+F6)", "mnuProgramDownloadRun", false},
-    {nullptr, nullptr, nullptr, true},
-    {"Start", "Start Program", "mnuProgramStart", false},
-    {"Stop", "Stop Program", "mnuProgramStop", false},
-    {nullptr, nullptr, nullptr, true},
-    {"TaskManager", "Task Manager (F7)", "mnuTasksManager", true},
-    {"NextTask", "Next Task (F8)", "mnuTasksNext", false},
-    {nullptr, nullptr, nullptr, true},
-    {"Reference", "Reference Sheet (F1)", "mnuToolsRef", true},
-    {"Diagnostics", "RCX Diagnostics (F9)", "mnuToolsDiagnostics", true},
-    {"Control", "RCX Direct Control (F11)", "mnuToolsControl", true},
-    {nullptr, nullptr, nullptr, true},
-    {"About", "About XIMORA2 (Shift+F1)", "mnuHelpAbout", true},
-};
-
-// The port states: enabled in SetupNoRCX, SetupNoFirm, SetupRCX.
-struct PortStateRow {
-    const char *menuItem;
-    const char *key; // nullptr: no toolbar button
-    bool enabled[3];
-};
-
-const PortStateRow kPortStateRows[] = {
-    {"mnuPortInitialize", "OpenPort", {true, false, false}},
-    {"mnuPortTest", "TestPort", {false, true, true}},
-    {"mnuPortClose", "ClosePort", {false, true, true}},
-    {"mnuPortDownloadFirmware", nullptr, {false, true, true}},
-    {"mnuProgramDownload", "Download", {false, false, true}},
-    {"mnuProgramDownloadRun", "DownloadStart", {false, false, true}},
-    {"mnuProgramStart", "Start", {false, true, true}},
-    {"mnuProgramStop", "Stop", {false, true, true}},
-    {"mnuToolsDiagnostics", "Diagnostics", {false, true, true}},
-    {"mnuToolsControl", "Control", {false, true, true}},
-};
-
-struct PanelRow {
-    const char *text;
-    int minimumTwips;
-};
-
-const PanelRow kPanelRows[7] = {
-    {"Current Task: 0. Main", 2000},
-    {"Row 1", 800},
-    {"Column 1", 1000},
-    {"CAPS", 550},
-    {"NUM", 500},
-    {"INS", 400},
-    {"SCRL", 550},
-};
-
-enum Panel { TaskPanel = 0, RowPanel, ColumnPanel, CapsPanel, NumPanel, InsPanel, ScrollPanel };
-
-QString UpperCasePerCharacter(const QString &text)
-{
-    // Character by character, so the length never changes (a sharp s stays one letter).
-    QString upper = text;
-    for (QChar &c : upper)
-        c = c.toUpper();
-    return upper;
-}
 
 } // namespace
 
@@ -509,7 +369,7 @@ QString FrmMain::editorText() const
 
 void FrmMain::upperCaseEditor()
 {
-    const QString upper = UpperCasePerCharacter(m_editor->toPlainText());
+    const QString upper = UpperCaseProgramText(m_editor->toPlainText());
     if (upper == m_editor->toPlainText())
         return;
     // Keep the user's place: the caret and the scrolled view survive the new text.

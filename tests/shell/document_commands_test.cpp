@@ -104,6 +104,7 @@ TEST_F(ShellTest, OpenLoadsTheFileAndItsTasks)
 {
     FrmMain &window = loadWindow();
     const QString path = fixture("two-tasks.obx");
+    window.setStatusText("before");
     auto answer = AnswerFileDialog(path);
     window.toolbarClick("Open");
     ASSERT_TRUE(answer->answered());
@@ -116,6 +117,9 @@ TEST_F(ShellTest, OpenLoadsTheFileAndItsTasks)
     EXPECT_TRUE(window.toolButton("NextTask")->isEnabled());
     EXPECT_TRUE(state.program.ProgramSaved);
     EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
+    // The port was never opened: the port state is derived again.
+    EXPECT_EQ(window.statusText(), "Port not open");
+    EXPECT_FALSE(window.action("mnuToolsDiagnostics")->isEnabled());
 }
 
 TEST_F(ShellTest, OpenOfABadFileNamesItAndKeepsTheProgram)

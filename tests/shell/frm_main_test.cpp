@@ -166,6 +166,21 @@ TEST_F(ShellTest, NextTaskCyclesThroughTheNamedTasks)
     EXPECT_FALSE(state.program.ProgramSaved);
 }
 
+TEST_F(ShellTest, ShortcutsRunEnabledItemsOnly)
+{
+    FrmMain &window = loadWindow();
+    state.program.Tasks(2) = {"One", "T1"};
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_F8);
+    EXPECT_EQ(state.program.CurrentTask, 1) << "Next Task is still disabled";
+    window.applyNextTaskAvailability();
+    QTest::keyClick(&window, Qt::Key_F8);
+    EXPECT_EQ(state.program.CurrentTask, 2);
+    window.hide();
+}
+
 TEST_F(ShellTest, TypingUpdatesTheTaskAndTheCaretPanels)
 {
     FrmMain &window = loadWindow();

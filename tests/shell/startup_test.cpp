@@ -6,6 +6,8 @@
 #include "tools/frm_motors.h"
 
 #include <QAction>
+#include <QFontInfo>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 
 namespace
@@ -146,6 +148,8 @@ TEST_F(ShellTest, LoadPutsTheStartupProgramInTheEditor)
     EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
     EXPECT_FALSE(window.downloadTimer()->isActive());
     EXPECT_EQ(window.downloadTimer()->interval(), 1000);
+    const QFontInfo font(window.findChild<QPlainTextEdit *>("txtProgram")->font());
+    EXPECT_TRUE(font.fixedPitch()) << font.family().toStdString();
 }
 
 TEST_F(ShellTest, ClosingAnUnchangedProgramEndsWithoutAQuestion)

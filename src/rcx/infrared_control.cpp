@@ -199,6 +199,7 @@ bool InfraredControl::openCommunication()
     m_programOpen = false;
     m_tasksPending = 0;
     m_queuedMs = 0;
+    m_connection++;
     m_devicePath = path;
     const QString label = portLabel();
     const int block = m_taskBlock;
@@ -229,6 +230,7 @@ void InfraredControl::closeCommunication()
     m_programOpen = false;
     m_tasksPending = 0;
     m_queuedMs = 0;
+    m_connection++;
     m_task.reset();
     m_worker->post([](LinkSession *s) {
         if (!s)
@@ -451,6 +453,13 @@ qint64 InfraredControl::outstandingMs() const
     return m_queuedMs;
 }
 
+void InfraredControl::settle(int connection, qint64 estimate)
+{
+    // Work from before the last open or close was already forgotten there.
+    if (connection == m_connection)
+        m_queuedMs -= estimate;
+}
+
 void InfraredControl::startProgram(int slot)
 {
     m_generation++;
@@ -465,7 +474,8 @@ void InfraredControl::startProgram(int slot)
     const qint64 estimate = rcx::RcxLink::estimateProgramStartMs();
     m_queuedMs += estimate;
     const QString notOpen = QStringLiteral("Port not open (%1)").arg(portLabel());
-    m_worker->post([this, slot, generation, estimate, notOpen](LinkSession *s) {
+    const int connection = m_connection;
+    m_worker->post([this, slot, generation, connection, estimate, notOpen](LinkSession *s) {
         LinkFault f{LinkFault::Cancelled, QString()};
         if (s) {
             rcx::RcxLink *link = linkOf(*s);
@@ -475,8 +485,8 @@ void InfraredControl::startProgram(int slot)
             m_failedGeneration = generation;
         QMetaObject::invokeMethod(
             this,
-            [this, generation, estimate, f] {
-                m_queuedMs -= estimate;
+            [this, generation, connection, estimate, f] {
+                settle(connection, estimate);
                 programStepFinished(generation, f, false);
             },
             Qt::QueuedConnection);
@@ -518,7 +528,8 @@ void InfraredControl::endTask()
     QMetaObject::invokeMethod(
         this, [this, total] { emit downloadTime(total, 0, 0); }, Qt::QueuedConnection);
     const QString notOpen = QStringLiteral("Port not open (%1)").arg(portLabel());
-    m_worker->post([this, assembled, generation, estimate, notOpen](LinkSession *s) {
+    const int connection = m_connection;
+    m_worker->post([this, assembled, generation, connection, estimate, notOpen](LinkSession *s) {
         LinkFault f{LinkFault::Cancelled, QString()};
         if (s && m_failedGeneration.load() != generation) {
             rcx::RcxLink *link = linkOf(*s);
@@ -530,8 +541,8 @@ void InfraredControl::endTask()
         }
         QMetaObject::invokeMethod(
             this,
-            [this, generation, estimate, f] {
-                m_queuedMs -= estimate;
+            [this, generation, connection, estimate, f] {
+                settle(connection, estimate);
                 programStepFinished(generation, f, true);
             },
             Qt::QueuedConnection);
@@ -570,7 +581,8 @@ void InfraredControl::downloadFirmware(const QString &path)
         this, [this, estimate] { emit downloadTime(qint32(estimate), 0, 0); },
         Qt::QueuedConnection);
     const QString notOpen = QStringLiteral("Port not open (%1)").arg(portLabel());
-    m_worker->post([this, image, estimate, notOpen](LinkSession *s) {
+    const int connection = m_connection;
+    m_worker->post([this, image, connection, estimate, notOpen](LinkSession *s) {
         LinkFault f{LinkFault::Cancelled, QString()};
         if (s) {
             rcx::RcxLink *link = linkOf(*s);
@@ -580,8 +592,8 @@ void InfraredControl::downloadFirmware(const QString &path)
         }
         QMetaObject::invokeMethod(
             this,
-            [this, estimate, f] {
-                m_queuedMs -= estimate;
+            [this, connection, estimate, f] {
+                settle(connection, estimate);
                 if (f.ok())
                     emit downloadDone(0, 0);
                 else if (f.code != LinkFault::Cancelled)

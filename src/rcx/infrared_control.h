@@ -86,6 +86,7 @@ class InfraredControl : public RcxControl
     QString resolveDevice(QString *error);
     QString portLabel() const;
     qint64 outstandingMs() const;
+    void settle(int connection, qint64 estimate);
 
     int m_port = 1;
     QString m_override;
@@ -101,7 +102,8 @@ class InfraredControl : public RcxControl
     bool m_programOpen = false;
     int m_tasksPending = 0;
     bool m_programFailed = false;
-    qint64 m_queuedMs = 0;
+    qint64 m_queuedMs = 0; // estimated time of the downloads queued on this connection
+    int m_connection = 0;  // counts opens and closes
     std::atomic<int> m_failedGeneration{-1}; // written by the worker: skip this program's tasks
     std::function<void(qint64, qint64)> m_progress;
 };

@@ -14,14 +14,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#if __has_include("virtual_rcx_host.h")
 #include "virtual_rcx_host.h"
-#define XIMORA_HAS_VIRTUAL_RCX 1
-#else
-class VirtualRcxHost
-{
-};
-#endif
 
 using rcx::LinkFault;
 using rcx::LinkSession;
@@ -60,10 +53,8 @@ InfraredControl::~InfraredControl()
 {
     m_worker->cancelAll();
     m_worker.reset();
-#ifdef XIMORA_HAS_VIRTUAL_RCX
     if (m_virtual)
         m_virtual->stop();
-#endif
 }
 
 void InfraredControl::setDeviceOverride(const QString &path, rcx::TowerKind kind)
@@ -156,7 +147,6 @@ QString InfraredControl::resolveDevice(QString *error)
     const QString entry = rcx::portMapEntry(m_port);
     if (entry != QLatin1String(rcx::kVirtualPort))
         return entry;
-#ifdef XIMORA_HAS_VIRTUAL_RCX
     if (!m_virtual) {
         SimOptions options;
         options.tracePath = rcx::virtualTracePath();
@@ -167,10 +157,6 @@ QString InfraredControl::resolveDevice(QString *error)
         m_virtual = std::move(host);
     }
     return m_virtual->devicePath();
-#else
-    *error = QStringLiteral("the virtual RCX is not part of this build");
-    return QString();
-#endif
 }
 
 bool InfraredControl::openCommunication()

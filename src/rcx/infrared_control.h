@@ -21,6 +21,7 @@ class ProgramAssembler;
 class TaskAssembler;
 struct LinkSession;
 struct LinkFault;
+class RcxLink;
 } // namespace rcx
 class VirtualRcxHost;
 
@@ -80,6 +81,9 @@ class InfraredControl : public RcxControl
     void motorStep(uint8_t op, uint8_t flag, const QString &motors,
                    void (rcx::TaskAssembler::*record)(const QString &));
     void startProgram(int slot);
+    // Queues one step of the program download (its start or a task) on the worker.
+    void postProgramStep(qint64 estimate, bool task,
+                         std::function<rcx::LinkFault(rcx::RcxLink &)> work);
     void programStepFinished(int generation, const rcx::LinkFault &f, bool task);
     void reportError(int number, const QString &text);
     void reportProgress(qint64 done, qint64 total);

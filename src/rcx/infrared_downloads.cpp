@@ -29,27 +29,8 @@ void InfraredControl::startProgram(int slot)
     *m_program = rcx::ProgramAssembler();
     if (slot >= 0)
         m_program->selectProgram(slot);
-    const int generation = m_generation;
-    const qint64 estimate = rcx::RcxLink::estimateProgramStartMs();
-    m_queuedMs += estimate;
-    const QString notOpen = QStringLiteral("Port not open (%1)").arg(portLabel());
-    const int connection = m_connection;
-    m_worker->post([this, slot, generation, connection, estimate, notOpen](LinkSession *s) {
-        LinkFault f{LinkFault::Cancelled, QString()};
-        if (s) {
-            rcx::RcxLink *link = rcx::liveLink(*s);
-            f = link ? link->beginProgram(slot) : LinkFault{LinkFault::PortNotOpen, notOpen};
-        }
-        if (!f.ok())
-            m_failedGeneration = generation;
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, connection, estimate, f] {
-                settle(connection, estimate);
-                programStepFinished(generation, f, false);
-            },
-            Qt::QueuedConnection);
-    });
+    postProgramStep(rcx::RcxLink::estimateProgramStartMs(), false,
+                    [slot](rcx::RcxLink &link) { return link.beginProgram(slot); });
 }
 
 void InfraredControl::selectProgramSlot(int slot)
@@ -80,29 +61,37 @@ void InfraredControl::endTask()
     if (m_programFailed)
         return;
     ++m_tasksPending;
-    const int generation = m_generation;
     const qint64 estimate = rcx::RcxLink::estimateTaskMs(int(assembled.code.size()), m_taskBlock);
-    m_queuedMs += estimate;
+    postProgramStep(estimate, true, [this, assembled](rcx::RcxLink &link) {
+        return link.downloadTask(assembled.number, assembled.code,
+                                 [this](qint64 d, qint64 t) { reportProgress(d, t); });
+    });
     const qint32 total = qint32(m_queuedMs);
     QMetaObject::invokeMethod(
         this, [this, total] { emit downloadTime(total, 0, 0); }, Qt::QueuedConnection);
-    const QString notOpen = QStringLiteral("Port not open (%1)").arg(portLabel());
+}
+
+void InfraredControl::postProgramStep(qint64 estimate, bool task,
+                                      std::function<LinkFault(rcx::RcxLink &)> work)
+{
+    m_queuedMs += estimate;
+    const int generation = m_generation;
     const int connection = m_connection;
-    m_worker->post([this, assembled, generation, connection, estimate, notOpen](LinkSession *s) {
+    const QString notOpen = QStringLiteral("Port not open (%1)").arg(portLabel());
+    m_worker->post([=, this](LinkSession *s) {
         LinkFault f{LinkFault::Cancelled, QString()};
+        // After a failed step the rest of that program is not sent.
         if (s && m_failedGeneration.load() != generation) {
             rcx::RcxLink *link = rcx::liveLink(*s);
-            f = link ? link->downloadTask(assembled.number, assembled.code,
-                                          [this](qint64 d, qint64 t) { reportProgress(d, t); })
-                     : LinkFault{LinkFault::PortNotOpen, notOpen};
+            f = link ? work(*link) : LinkFault{LinkFault::PortNotOpen, notOpen};
             if (!f.ok())
                 m_failedGeneration = generation;
         }
         QMetaObject::invokeMethod(
             this,
-            [this, generation, connection, estimate, f] {
+            [this, generation, connection, estimate, task, f] {
                 settle(connection, estimate);
-                programStepFinished(generation, f, true);
+                programStepFinished(generation, f, task);
             },
             Qt::QueuedConnection);
     });

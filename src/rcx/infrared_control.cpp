@@ -409,12 +409,17 @@ void InfraredControl::wait(int source, int time)
     }
     // No direct form: the host waits, in order with the commands around it, and a close
     // cuts the wait short.
+    // Queries behind it wait that much longer.
     const int ms = qBound(0, time, rcx::kMaxStepValue) * 10;
     const auto *cancel = m_worker->cancelFlag();
-    m_worker->post([ms, cancel](LinkSession *s) {
+    const int connection = m_connection;
+    m_queuedMs += ms;
+    m_worker->post([this, ms, cancel, connection](LinkSession *s) {
         QElapsedTimer clock;
         clock.start();
         while (s && !cancel->load() && clock.elapsed() < ms)
             QThread::msleep(qMin<qint64>(kWaitStepMs, ms - clock.elapsed()));
+        QMetaObject::invokeMethod(
+            this, [this, ms, connection] { settle(connection, ms); }, Qt::QueuedConnection);
     });
 }

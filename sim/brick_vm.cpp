@@ -74,17 +74,17 @@ bool isDirectCommand(uint8_t op)
     return i && i->direct;
 }
 
-bool compare(int condition, int a, int b)
+bool relationHolds(int relation, int a, int b)
 {
-    switch (condition) {
-    case 0:
-        return a <= b;
-    case 1:
-        return a >= b;
-    case 2:
-        return a != b;
-    default:
+    switch (static_cast<rcx::Relation>(relation)) {
+    case rcx::Relation::Greater:
+        return a > b;
+    case rcx::Relation::Less:
+        return a < b;
+    case rcx::Relation::Equal:
         return a == b;
+    default:
+        return a != b;
     }
 }
 
@@ -209,10 +209,10 @@ BrickVm::Step BrickVm::execute(int taskIndex, const QByteArray &code, int &pc)
         break;
     case Op::StopAllTasks:
         stopAllTasks();
-        return Step::Stop;
+        break;
     case Op::PowerOff:
         powerOff();
-        return Step::Stop;
+        break;
     case Op::SetPowerDownDelay:
         powerDownMinutes_ = u8(code, a);
         break;
@@ -279,7 +279,7 @@ BrickVm::Step BrickVm::execute(int taskIndex, const QByteArray &code, int &pc)
         const int v1 = value(first & 0x0f, le16(code, a + 2));
         const int v2 = value(u8(code, a + 1), u8(code, a + 4));
         const int offsetAt = a + 5;
-        if (compare(first >> 6, v1, v2))
+        if (!relationHolds(first >> 6, v1, v2)) // branches when the relation fails
             pc = offsetAt + (op == static_cast<uint8_t>(Op::TestAndBranchNear)
                                  ? u8(code, offsetAt)
                                  : le16(code, offsetAt));

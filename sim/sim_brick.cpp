@@ -11,7 +11,7 @@ namespace
 {
 
 constexpr uint8_t kStatusOk = 0, kStatusNoMemory = 1, kStatusBadTask = 2, kStatusBlockChecksum = 3,
-                  kStatusNoDownload = 6;
+                  kStatusFirmwareChecksum = 4, kStatusNoDownload = 6;
 constexpr uint8_t kRomVersion[4] = {0x00, 0x03, 0x00, 0x01};
 constexpr uint8_t kFirmwareVersion[4] = {0x00, 0x03, 0x00, 0x09};
 // The ROM refuses a firmware image that does not carry this phrase.
@@ -63,14 +63,16 @@ std::optional<QByteArray> SimBrick::handle(const QByteArray &request)
     if (length <= 0 || request.size() < length || vm_.poweredOff())
         return std::nullopt;
     const uint8_t op = u8(request, 0);
-    // The same opcode twice in a row is a retransmission the brick already acted on.
+    // The same opcode twice in a row is a retransmission after a lost reply: the brick
+    // already acted on it, so it only repeats its answer.
     if (op == lastOpcode_)
-        return std::nullopt;
+        return lastReply_;
     std::optional<QByteArray> data = dispatch(rcx::plain(op), request.mid(1));
     if (!data)
         return std::nullopt;
     lastOpcode_ = op;
-    return QByteArray(1, static_cast<char>(~op)) + *data;
+    lastReply_ = QByteArray(1, static_cast<char>(~op)) + *data;
+    return lastReply_;
 }
 
 std::optional<QByteArray> SimBrick::dispatch(uint8_t op, const QByteArray &args)
@@ -170,6 +172,7 @@ std::optional<QByteArray> SimBrick::startTaskDownload(const QByteArray &args)
         vm_.stopTask(task);
     programs_[program_][task].clear();
     download_ = Download::Task;
+    downloadProgram_ = program_;
     downloadTask_ = task;
     downloadLength_ = length;
     nextBlock_ = 1;
@@ -197,10 +200,15 @@ std::optional<QByteArray> SimBrick::transferData(const QByteArray &args)
     if (download_ == Download::Firmware) {
         // A firmware download ends at Unlock, whatever its last block index was.
         firmwareImage_ = received_;
-        if (index == 0)
+        if (index == 0) {
             download_ = Download::None;
+            if (!firmwareChecksumMatches()) {
+                firmwareImage_.clear();
+                return status(kStatusFirmwareChecksum);
+            }
+        }
     } else if (index == 0) {
-        programs_[program_][downloadTask_] = received_;
+        programs_[downloadProgram_][downloadTask_] = received_;
         download_ = Download::None;
     }
     return status(kStatusOk);
@@ -223,16 +231,21 @@ std::optional<QByteArray> SimBrick::unlockFirmware()
     if (mode_ == Mode::Firmware)
         return QByteArray(rcx::kUnlockReply);
     const QByteArray image = firmwareImage_;
-    quint16 checksum = 0;
-    for (int i = 0; i < image.size() && i < kFirmwareChecksumSpan; ++i)
-        checksum = static_cast<quint16>(checksum + u8(image, i));
-    if (image.isEmpty() || checksum != firmwareChecksum_ || !image.contains(kFirmwarePhrase))
+    if (image.isEmpty() || !firmwareChecksumMatches() || !image.contains(kFirmwarePhrase))
         return std::nullopt;
     download_ = Download::None;
     firmwareImage_.clear();
     mode_ = Mode::Firmware;
     fastFraming_ = image.size() < kHelperImageLimit;
     return QByteArray(rcx::kUnlockReply);
+}
+
+bool SimBrick::firmwareChecksumMatches() const
+{
+    quint16 checksum = 0;
+    for (int i = 0; i < firmwareImage_.size() && i < kFirmwareChecksumSpan; ++i)
+        checksum = static_cast<quint16>(checksum + u8(firmwareImage_, i));
+    return checksum == firmwareChecksum_;
 }
 
 std::optional<QByteArray> SimBrick::deleteFirmware()

@@ -23,7 +23,8 @@ class SimBrick
     BrickVm &vm() { return vm_; }
     const BrickVm &vm() const { return vm_; }
     // The reply payload (opcode + data) for one request, or nothing when the brick stays
-    // silent (unknown or duplicate request, wrong key, ROM without firmware, powered off).
+    // silent (unknown request, wrong key, ROM without firmware, powered off). A repeated
+    // opcode is not acted on again; it gets the previous answer.
     std::optional<QByteArray> handle(const QByteArray &request);
 
     bool hasFirmware() const { return mode_ == Mode::Firmware; }
@@ -44,6 +45,7 @@ class SimBrick
     std::optional<QByteArray> startFirmwareDownload(const QByteArray &args);
     std::optional<QByteArray> unlockFirmware();
     std::optional<QByteArray> deleteFirmware();
+    bool firmwareChecksumMatches() const;
     QByteArray memoryMap() const;
     void selectProgram(int program);
     void deleteTasks();
@@ -52,10 +54,12 @@ class SimBrick
     Mode mode_;
     bool fastFraming_ = false;
     int lastOpcode_ = -1;
+    QByteArray lastReply_;
     std::array<Program, kPrograms> programs_{};
     int program_ = 0;
 
     Download download_ = Download::None;
+    int downloadProgram_ = 0;
     int downloadTask_ = 0;
     int downloadLength_ = 0;
     int nextBlock_ = 1;

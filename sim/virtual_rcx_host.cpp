@@ -22,8 +22,10 @@
 namespace
 {
 
-// 2400 baud, 11 bits a character (start, 8 data, parity, stop).
+// 2400 baud, 11 bits a character (start, 8 data, parity, stop); the fast-download
+// helper talks at 4800 baud with 10 bits a character (no parity).
 constexpr double kMsPerByte = 11.0 * 1000.0 / 2400.0;
+constexpr double kMsPerFastByte = 10.0 * 1000.0 / 4800.0;
 // How much faster than real time the fast clock may run programs; a program that loops
 // forever then still cannot flood the trace.
 constexpr double kFastClockFactor = 100.0;
@@ -237,7 +239,7 @@ void VirtualRcxHost::Impl::send(QByteArray bytes, double now)
     for (char byte : bytes) {
         double due = now;
         if (!options.fastClock) {
-            due = std::max(now, lineFreeAt) + kMsPerByte;
+            due = std::max(now, lineFreeAt) + (brick.fastFraming() ? kMsPerFastByte : kMsPerByte);
             lineFreeAt = due;
         }
         output.push_back({due, byte});

@@ -22,45 +22,57 @@ namespace
 
 const QString kErrorText = QStringLiteral("Error");
 
-// A file dialog that refuses an answer whose folder does not exist, when asked to.
+// A file dialog that checks the answer as the open/save options ask: a folder that must exist,
+// and a question before a missing file is chosen for opening.
 class CheckedFileDialog : public QFileDialog
 {
   public:
-    CheckedFileDialog(QWidget *parent, bool pathMustExist)
-        : QFileDialog(parent), m_pathMustExist(pathMustExist)
-    {
-    }
+    struct Checks {
+        bool pathMustExist = false;
+        bool promptCreate = false;
+    };
+
+    CheckedFileDialog(QWidget *parent, Checks checks) : QFileDialog(parent), m_checks(checks) {}
 
     void accept() override
     {
         const QStringList files = selectedFiles();
-        if (m_pathMustExist && !files.isEmpty()) {
-            const QFileInfo info(files.first());
-            if (!info.isDir() && !info.absoluteDir().exists()) {
-                QMessageBox::warning(this, windowTitle(),
-                                     tr("The folder %1 does not exist.\nCheck the path and "
-                                        "try again.")
-                                         .arg(QDir::toNativeSeparators(info.absolutePath())));
-                return;
-            }
+        if (files.isEmpty() || QFileInfo(files.first()).isDir()) {
+            QFileDialog::accept();
+            return;
         }
+        const QFileInfo info(files.first());
+        if (m_checks.pathMustExist && !info.absoluteDir().exists()) {
+            QMessageBox::warning(this, windowTitle(),
+                                 tr("The folder %1 does not exist.\nCheck the path and try again.")
+                                     .arg(QDir::toNativeSeparators(info.absolutePath())));
+            return;
+        }
+        if (m_checks.promptCreate && acceptMode() == AcceptOpen && !info.exists() &&
+            QMessageBox::question(
+                this, windowTitle(),
+                tr("%1 does not exist.\nDo you want to create it?").arg(info.fileName())) !=
+                QMessageBox::Yes)
+            return;
         QFileDialog::accept();
     }
 
   private:
-    bool m_pathMustExist;
+    Checks m_checks;
 };
 
-// "Name (pattern)" as the file dialog shows and parses it; patterns are separated by ";"
-// in our filter arrays and by blanks in the dialog.
+// "Name (patterns)": the dialog reads the patterns from the last parentheses and, told to
+// hide them, shows the caller's name alone. Our arrays separate patterns with ";", and "*.*"
+// means every file, also one without a dot.
 QString dialogFilter(const QString &name, const QString &patterns)
 {
-    QString spaced = patterns;
-    spaced.replace(QLatin1Char(';'), QLatin1Char(' '));
-    spaced = spaced.simplified();
-    if (name.endsWith(QStringLiteral("(%1)").arg(spaced)))
-        return name;
-    return QStringLiteral("%1 (%2)").arg(name, spaced);
+    QStringList globs = patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString &glob : globs) {
+        glob = glob.trimmed();
+        if (glob == QLatin1String("*.*"))
+            glob = QStringLiteral("*");
+    }
+    return QStringLiteral("%1 (%2)").arg(name, globs.join(QLatin1Char(' ')));
 }
 
 QStringList filterList(const FilterArray &names, const FilterArray &types, const QString &source)
@@ -112,8 +124,10 @@ bool CommonDialog::showFileDialog(FileMode mode, QWidget *owner, const QString &
                                   int filterIndex, const QString &defaultExt, const QString &title,
                                   bool multi)
 {
-    CheckedFileDialog dialog(owner, OSPPathMustExist());
+    CheckedFileDialog dialog(owner, {OSPPathMustExist(), OSPPromptCreateIfNotExists()});
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontResolveSymlinks, OSPReturnShortcutFile());
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setWindowTitle(title);
     // Patterns such as "*.OBX" must also show prog.obx.
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);

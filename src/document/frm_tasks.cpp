@@ -1,6 +1,6 @@
 #include "document/frm_tasks.h"
 
-#include "dialogs/twips.h"
+#include "shell/window_metrics.h"
 
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -17,6 +17,11 @@ QString TaskPanelText(const TaskTable &program, int slot)
 namespace
 {
 
+QRect TwipsRect(int left, int top, int width, int height)
+{
+    return QRect(Twips(left), Twips(top), Twips(width), Twips(height));
+}
+
 QString listItemText(int slot, const QString &name)
 {
     return QStringLiteral("%1. %2").arg(slot - 1).arg(name);
@@ -31,27 +36,31 @@ FrmTasks::FrmTasks(TaskTable &program, TaskManagerHooks hooks, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmTasks"));
     setWindowTitle(tr("Task Manager"));
-    setFixedSize(TwipsToPixels(this, 4092), TwipsToPixels(this, 2892));
+    setFixedSize(Twips(4092), Twips(2892));
 
     auto *label1 = new QLabel(tr("Current Task:"), this);
     label1->setObjectName(QStringLiteral("Label1"));
-    label1->setGeometry(TwipsRect(this, 0, 0, 1080, 252));
+    label1->setGeometry(TwipsRect(0, 0, 1080, 252));
     m_lblCurrentTask = new QLabel(this);
     m_lblCurrentTask->setObjectName(QStringLiteral("lblCurrentTask"));
-    m_lblCurrentTask->setGeometry(TwipsRect(this, 1080, 0, 3012, 252));
+    // The designed place, or just after the caption when our font makes it wider.
+    QRect nameRect = TwipsRect(1080, 0, 3012, 252);
+    nameRect.setLeft(qMax(nameRect.left(), label1->sizeHint().width() + 4));
+    label1->resize(nameRect.left(), label1->height());
+    m_lblCurrentTask->setGeometry(nameRect);
     auto *label2 = new QLabel(tr("&Task List:"), this);
     label2->setObjectName(QStringLiteral("Label2"));
-    label2->setGeometry(TwipsRect(this, 0, 360, 4092, 252));
+    label2->setGeometry(TwipsRect(0, 360, 4092, 252));
 
     m_lstTasks = new QListWidget(this);
     m_lstTasks->setObjectName(QStringLiteral("lstTasks"));
-    m_lstTasks->setGeometry(TwipsRect(this, 0, 600, 4092, 1392));
+    m_lstTasks->setGeometry(TwipsRect(0, 600, 4092, 1392));
     // Three columns: items run top to bottom and wrap into the next column.
     m_lstTasks->setFlow(QListView::TopToBottom);
     m_lstTasks->setWrapping(true);
     m_lstTasks->setUniformItemSizes(true);
-    m_lstTasks->setGridSize(
-        QSize(m_lstTasks->viewport()->width() / 3, m_lstTasks->fontMetrics().height() + 2));
+    const int inner = m_lstTasks->width() - 2 * m_lstTasks->frameWidth();
+    m_lstTasks->setGridSize(QSize(inner / 3, m_lstTasks->fontMetrics().height() + 4));
     label2->setBuddy(m_lstTasks);
 
     const struct {
@@ -70,7 +79,7 @@ FrmTasks::FrmTasks(TaskTable &program, TaskManagerHooks hooks, QWidget *parent)
     for (const auto &b : buttons) {
         b.button = new QPushButton(tr(b.caption), this);
         b.button->setObjectName(QString::fromLatin1(b.name));
-        b.button->setGeometry(TwipsRect(this, b.left, b.top, 1212, 372));
+        b.button->setGeometry(TwipsRect(b.left, b.top, 1212, 372));
         b.button->setAutoDefault(false);
         connect(b.button, &QPushButton::clicked, this, b.run);
     }

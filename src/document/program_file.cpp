@@ -84,10 +84,39 @@ QString UnstorableReason(const TaskTable &table)
     return {};
 }
 
+// What the layout cannot carry back: a text line that reads [EndTask] would end its block
+// early, a line break in a name would split the name line, and NUL bytes are refused on
+// reading. Saving such a program would lose it on the next Open, so it is refused instead.
+QString UnreadableReason(const TaskTable &table)
+{
+    for (int n = 1; n <= kSlotCount; ++n) {
+        const TaskSlot &slot = table.Tasks(n);
+        if (slot.Name.contains(u'\r') || slot.Name.contains(u'\n') || slot.Name.contains(QChar()))
+            return u"The name of task %1 holds a line break or NUL character, which a program "
+                   u"file cannot store. Nothing was written."_s.arg(n - 1);
+        if (slot.Text.contains(QChar()))
+            return u"The text of task %1 holds a NUL character, which a program file cannot "
+                   u"store. Nothing was written."_s.arg(n - 1);
+        FileLines lines(slot.Text);
+        while (!lines.atEnd()) {
+            if (lines.next() == kEndTask)
+                return u"Line %1 of task %2 reads [EndTask], which would end the task early "
+                       u"when the file is opened again; change that line before saving. "
+                       u"Nothing was written."_s.arg(lines.lineNumber())
+                           .arg(n - 1);
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 QByteArray ProgramFileBytes(const TaskTable &table, QString *error)
 {
+    if (const QString reason = UnreadableReason(table); !reason.isEmpty()) {
+        SetError(error, reason);
+        return {};
+    }
     QString text;
     for (int n = 1; n <= kSlotCount; ++n) {
         const TaskSlot &slot = table.Tasks(n);

@@ -1,14 +1,15 @@
 #include "language/motor_wiring.h"
 
+#include "platform/app_settings.h"
 #include "platform/settings_store.h"
 
 using namespace Qt::StringLiterals;
 
 MotorWiring ReadMotorWiring(const SettingsStore &store)
 {
-    // Only "True" is ever written; any other text reads as not inverted.
+    // Only "True" and "False" are ever written; a text that is no Boolean reads as not inverted.
     const auto flag = [&store](const QString &key) {
-        return store.ReadSetting(key, u"False"_s) == "True"_L1;
+        return ParseBoolean(store.ReadSetting(key, u"False"_s)).value_or(false);
     };
     MotorWiring wiring;
     wiring.BaseMotor = store.ReadSetting(u"BaseMotor"_s, u"0"_s);

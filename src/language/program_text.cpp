@@ -98,8 +98,8 @@ std::optional<int> ReadParameter(QStringView text)
 
 int ProgressPercent(int k, int n)
 {
-    // Computed in floating point as k / n first, then times 100, as the window always has:
-    // 23 of 40 gives 57.4999... and so 57. nearbyint rounds a half to the even neighbour.
+    // In floating point, k / n first and then times 100: 23 of 40 gives 57.4999... and so 57.
+    // nearbyint rounds an exact half to the even neighbour.
     return int(std::nearbyint(double(k) / double(n) * 100.0));
 }
 

@@ -2,7 +2,8 @@
 
 #include <QSettings>
 
-namespace {
+namespace
+{
 const char *const kApplication = "Ximora";
 const char *const kSection = "Settings";
 } // namespace

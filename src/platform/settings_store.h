@@ -6,7 +6,7 @@
 
 class SettingsStore
 {
-public:
+  public:
     // The user's store (QSettings, INI format, user scope).
     SettingsStore();
     // A store kept in the given INI file (tests, scratch runs).
@@ -18,6 +18,6 @@ public:
 
     QString path() const { return m_path; }
 
-private:
+  private:
     QString m_path;
 };

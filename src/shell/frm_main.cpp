@@ -226,7 +226,10 @@ FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, 
     updateKeyPanels();
 }
 
-FrmMain::~FrmMain() = default;
+FrmMain::~FrmMain()
+{
+    qApp->removeEventFilter(this);
+}
 
 void FrmMain::buildMenus()
 {

@@ -2,12 +2,15 @@
 #include "modal_answer.h"
 
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -264,6 +267,76 @@ TEST_F(CommonDialogFiles, SaveStillAcceptsANewFileAfterAnOpenAskedForExistingFil
     EXPECT_EQ(dialog.OSRPathFile(), folder() + "fresh.obx");
 }
 
+TEST_F(CommonDialogFiles, SaveAsksBeforeReplacingWhenToldTo)
+{
+    for (bool prompt : {false, true}) {
+        CommonDialog save;
+        save.setOSPPromptIfExists(prompt);
+        QString question;
+        AnswerNextModal([&](QWidget *modal) {
+            TypeFileName(modal, "prog.obx");
+            if (prompt) {
+                AnswerNextModal([&](QWidget *box) {
+                    auto *messageBox = qobject_cast<QMessageBox *>(box);
+                    ASSERT_NE(messageBox, nullptr);
+                    question = messageBox->text();
+                    messageBox->button(QMessageBox::Yes)->click();
+                });
+            }
+            static_cast<QDialog *>(modal)->accept();
+        });
+        ASSERT_TRUE(ShowSaveProgram(save, dir.path()));
+        EXPECT_EQ(question.contains("prog.obx"), prompt) << question.toStdString();
+        EXPECT_EQ(save.OSRPathFile(), folder() + "prog.obx");
+        EXPECT_EQ(save.OSR83File(), "prog.obx");
+        EXPECT_EQ(save.OSPPromptIfExists(), prompt); // options stay set after a Show
+    }
+}
+
+TEST_F(CommonDialogFiles, MissingFolderIsRefusedWhenThePathMustExist)
+{
+    dialog.setOSPPathMustExist(true);
+    QString warning;
+    bool stillOpen = false;
+    AnswerNextModal([&](QWidget *modal) {
+        TypeFileName(modal, folder() + "nowhere/new.obx");
+        AnswerNextModal([&](QWidget *box) {
+            warning = qobject_cast<QMessageBox *>(box)->text();
+            static_cast<QDialog *>(box)->accept();
+        });
+        static_cast<QDialog *>(modal)->accept();
+        stillOpen = modal->isVisible();
+        static_cast<QDialog *>(modal)->reject();
+    });
+    EXPECT_FALSE(ShowSaveProgram(dialog, dir.path()));
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(warning.contains("nowhere")) << warning.toStdString();
+    EXPECT_EQ(dialog.OSRPathFile(), "Error");
+}
+
+TEST_F(CommonDialogFiles, OpeningAMissingFileAsksFirstWhenTold)
+{
+    dialog.setOSPPromptCreateIfNotExists(true);
+    for (auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        QString question;
+        AnswerNextModal([&](QWidget *modal) {
+            TypeFileName(modal, "later.obx");
+            AnswerNextModal([&](QWidget *box) {
+                auto *messageBox = qobject_cast<QMessageBox *>(box);
+                ASSERT_NE(messageBox, nullptr);
+                question = messageBox->text();
+                messageBox->button(answer)->click();
+            });
+            static_cast<QDialog *>(modal)->accept();
+            if (modal->isVisible())
+                static_cast<QDialog *>(modal)->reject();
+        });
+        EXPECT_EQ(ShowOpenProgram(dialog, dir.path()), answer == QMessageBox::Yes);
+        EXPECT_TRUE(question.contains("later.obx")) << question.toStdString();
+    }
+    EXPECT_EQ(dialog.OSRPathFile(), folder() + "later.obx");
+}
+
 TEST_F(CommonDialogFiles, CancelSetsEveryResultToError)
 {
     AnswerFileDialog("B.TXT");
@@ -279,18 +352,30 @@ TEST_F(CommonDialogFiles, CancelSetsEveryResultToError)
     }
 }
 
-TEST_F(CommonDialogFiles, UpperCasePatternShowsLowerCaseFiles)
+TEST_F(CommonDialogFiles, FiltersShowTheCallersNamesAndMatchIgnoringCase)
 {
-    QStringList shown;
-    AnswerNextModal([&](QWidget *modal) {
-        WaitForFileList(modal);
-        auto *list = modal->findChild<QListView *>("listView");
-        for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
-            shown << list->model()->index(row, 0, list->rootIndex()).data().toString();
-        static_cast<QDialog *>(modal)->reject();
-    });
-    ShowOpenProgram(dialog, dir.path());
-    EXPECT_EQ(shown, QStringList{"prog.obx"});
+    const struct {
+        int index;
+        QStringList shown;
+    } cases[] = {{1, {"prog.obx"}}, {2, {"B.TXT", "prog.obx", "README"}}};
+    for (const auto &c : cases) {
+        QStringList shown, filters;
+        AnswerNextModal([&](QWidget *modal) {
+            WaitForFileList(modal);
+            auto *list = modal->findChild<QListView *>("listView");
+            for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
+                shown << list->model()->index(row, 0, list->rootIndex()).data().toString();
+            auto *types = modal->findChild<QComboBox *>("fileTypeCombo");
+            for (int i = 0; i < types->count(); ++i)
+                filters << types->itemText(i);
+            static_cast<QDialog *>(modal)->reject();
+        });
+        dialog.ShowOpen(nullptr, {}, dir.path(), kProgramNames, kProgramTypes, c.index, ".obx",
+                        "Open Program", false);
+        shown.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(filters, kProgramNames.items);
+    }
 }
 
 TEST_F(CommonDialogFiles, ReadOnlyBoxIsOfferedUnlessHiddenAndReported)

@@ -109,11 +109,13 @@ TEST_F(ProgramFile, ReaderTakesItsTolerances)
 TEST_F(ProgramFile, AnEndTaskLineInATextShiftsTheBlocks)
 {
     TaskTable table;
-    table.Tasks(1) = {u"Main"_s, u"A\r\n[EndTask]\r\nX\r\n[TaskName:Extra]\r\nY\r\nZ"_s};
+    table.Tasks(1) = {u"Main"_s, u"A\r\n@\r\nX\r\n[TaskName:Extra]\r\nY\r\nZ"_s};
+    // The writer refuses such a text, so the file is made as another program would make it.
+    const QByteArray bytes =
+        ProgramFileBytes(table, nullptr).replace("\r\n@\r\n", "\r\n[EndTask]\r\n");
     TaskTable read;
     QString error;
-    ASSERT_TRUE(ParseProgramFile(ProgramFileBytes(table, nullptr), read, &error))
-        << error.toStdString();
+    ASSERT_TRUE(ParseProgramFile(bytes, read, &error)) << error.toStdString();
     EXPECT_EQ(read.Tasks(1).Text, u"A\r\n");
     EXPECT_EQ(read.Tasks(2).Name, u"Extra");
     EXPECT_EQ(read.Tasks(2).Text, u"Z\r\n");
@@ -202,6 +204,10 @@ TEST_F(ProgramFile, RefusesUnstorableCharactersWithoutWriting)
         {1, false, u"STARTPROG\r\n' \u0101"_s, "\"\u0101\" (U+0101)"},
         {3, true, u"Task \U0001F600"_s, "(U+1F600)"},
         {2, false, u"\u0081"_s, "(U+0081)"}, // a byte 0x81 has no character either
+        // What would not read back as written: an [EndTask] line, a line break in a name, NUL.
+        {1, false, u"STARTPROG\r\n[EndTask]\r\nENDPROG"_s, "Line 2 of task 0 reads [EndTask]"},
+        {2, true, u"Two\r\nLines"_s, "line break"},
+        {2, false, u"BEEP"_s + QChar() + u"X"_s, "NUL"},
     };
     for (const auto &c : cases) {
         TaskTable table = TwoTasks();

@@ -1,6 +1,6 @@
-#include "dialogs/twips.h"
 #include "document/frm_tasks.h"
 #include "modal_answer.h"
+#include "shell/window_metrics.h"
 
 #include <QInputDialog>
 #include <QLabel>
@@ -93,8 +93,7 @@ TEST_F(TaskManagerTest, FreshProgramListsOnlyTheMainTask)
 {
     open();
     EXPECT_EQ(dialog->windowTitle(), "Task Manager");
-    EXPECT_EQ(dialog->size(),
-              QSize(TwipsToPixels(dialog.get(), 4092), TwipsToPixels(dialog.get(), 2892)));
+    EXPECT_EQ(dialog->size(), QSize(Twips(4092), Twips(2892)));
     EXPECT_EQ(dialog->findChild<QLabel *>("lblCurrentTask")->text(), "Main");
     EXPECT_EQ(items(), QStringList{"0. Main"});
     EXPECT_EQ(list->currentRow(), 0);

@@ -31,11 +31,13 @@ TEST(MotorWiring, ComesFromTheStoreWithItsDefaults)
 
     store.WriteSetting(u"ArmMotor"_s, u"X"_s);
     store.WriteSetting(u"ClawInv"_s, u"True"_s);
-    store.WriteSetting(u"BaseInv"_s, u"yes"_s); // never written by the program: not inverted
+    store.WriteSetting(u"BaseInv"_s, u"yes"_s); // no Boolean: not inverted
+    store.WriteSetting(u"ArmInv"_s, u"true"_s);
     const MotorWiring stored = ReadMotorWiring(store);
     EXPECT_EQ(stored.ArmMotor, u"X");
     EXPECT_TRUE(stored.ClawInv);
     EXPECT_FALSE(stored.BaseInv);
+    EXPECT_TRUE(stored.ArmInv);
 }
 
 } // namespace

@@ -154,6 +154,30 @@ TEST_F(ShellTest, SaveOfAnUnnamedProgramAsksForANameAndSaveKeepsTheTitle)
     EXPECT_EQ(read.Tasks(1).Text, "STARTPROG\r\nENDPROG\r\n");
 }
 
+TEST_F(ShellTest, SaveAsRenamesAndCancelledSaveAsChangesNothing)
+{
+    FrmMain &window = loadWindow();
+    state.program.FileName = scratch.filePath("first.obx");
+    window.setWindowTitle("XIMORA2 - " + state.program.FileName);
+    window.loadEditor("STARTPROG\r\nBEEP\r\nENDPROG");
+
+    auto cancel = AnswerFileDialog(QString());
+    window.runMenuCommand("mnuFileSaveAs");
+    EXPECT_TRUE(cancel->answered());
+    EXPECT_EQ(state.program.FileName, scratch.filePath("first.obx"));
+    EXPECT_FALSE(state.program.ProgramSaved);
+
+    const QString second = scratch.filePath("second.obx");
+    auto choose = AnswerFileDialog(second);
+    window.runMenuCommand("mnuFileSaveAs");
+    ASSERT_TRUE(choose->answered());
+    EXPECT_EQ(state.program.FileName, second);
+    EXPECT_EQ(window.windowTitle(), "XIMORA2 - " + second);
+    EXPECT_TRUE(state.program.ProgramSaved);
+    EXPECT_TRUE(QFile::exists(second));
+    EXPECT_FALSE(QFile::exists(scratch.filePath("first.obx")));
+}
+
 TEST_F(ShellTest, SaveThatCannotWriteSaysWhyAndKeepsTheChanges)
 {
     FrmMain &window = loadWindow();

@@ -19,7 +19,8 @@
 #include <memory>
 
 // Answers the next modal windows, one handler each in order (each handler must close its
-// window). Bounded: when no window comes, it gives up and the test's checks fail.
+// window). It polls only while a command's event loop runs, so it waits as long as that
+// takes; a window left open ends in the test's timeout.
 class ModalAnswer
 {
   public:
@@ -40,11 +41,8 @@ class ModalAnswer
     void poll()
     {
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal == m_last) {
-            if (++m_polls > 500)
-                m_timer.stop();
+        if (!modal || modal == m_last)
             return;
-        }
         m_last = modal;
         auto *box = qobject_cast<QMessageBox *>(modal);
         m_texts << (box ? box->text() : QString());
@@ -56,7 +54,6 @@ class ModalAnswer
     QList<Handler> m_handlers;
     QTimer m_timer;
     QPointer<QWidget> m_last;
-    int m_polls = 0;
     QStringList m_texts;
 };
 

@@ -64,6 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"7101 43020a00 8101", "5101 43026400 5102"},
                     {"0 task 0 started", "0 task 1 started", "0 sound 1", "100 task 1 stopped",
                      "100 task 0 ended"}},
+        // a task stopping all: start 1; Wait(10); StopAllTasks
+        ProgramCase{"stop_all_tasks",
+                    {"7101 43020a00 50", "5101 43026400 5102"},
+                    {"0 task 0 started", "0 task 1 started", "0 sound 1", "100 task 0 stopped",
+                     "100 task 1 stopped"}},
         ProgramCase{"unknown_opcode",
                     {"5101 f7 5102"},
                     {"0 task 0 started", "0 sound 1", "0 task 0 stopped bad opcode f7 at 2"}},

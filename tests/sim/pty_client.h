@@ -64,6 +64,19 @@ class PtyClient
         return got;
     }
 
+    // Everything that arrives until the line has been quiet for `quietMs` (the first byte
+    // may take up to two seconds on a busy machine).
+    QByteArray receiveUntilQuiet(int quietMs = 300)
+    {
+        QByteArray got = receive(1, 2000);
+        for (;;) {
+            const QByteArray more = receive(1 << 16, quietMs);
+            if (more.isEmpty() || got.size() > (1 << 20))
+                return got;
+            got += more;
+        }
+    }
+
   private:
     int fd_ = -1;
 };

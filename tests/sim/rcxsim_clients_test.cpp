@@ -3,14 +3,10 @@
 #include "pty_client.h"
 #include "sim_test_support.h"
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -67,26 +63,6 @@ ToolRun runTool(const QString &tool, const QStringList &args, int timeoutMs = 30
     }
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromLocal8Bit(p.readAll())};
-}
-
-QStringList readLines(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-}
-
-QStringList traceUntil(const QString &path, const QString &last)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QStringList lines = readLines(path);
-    while (!lines.contains(last) && timer.elapsed() < 5000) {
-        QThread::msleep(10);
-        lines = readLines(path);
-    }
-    return lines;
 }
 
 #define REQUIRE_TOOL(name)                                                                         \

@@ -42,14 +42,20 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{false, "a54c4547 4fae", "5a4a757374206120626974206f66662074686520626c6f636b21"},
         AnswerCase{false, "f0", "-"}));
 
-TEST(Brick, ARepeatedOpcodeIsNeitherAnsweredNorExecuted)
+TEST(Brick, ARepeatedOpcodeIsAnsweredAgainButNotExecuted)
 {
     TracedBrick b;
     EXPECT_EQ(b.ask("5101"), "ae");
-    EXPECT_EQ(b.ask("5101"), "-");
-    EXPECT_EQ(b.ask("5901"), "a6");
     EXPECT_EQ(b.ask("5101"), "ae");
-    EXPECT_EQ(b.lines, (QStringList{"0 sound 1", "0 sound 1", "0 sound 1"}));
+    EXPECT_EQ(b.ask("5901"), "a6");
+    EXPECT_EQ(b.ask("5103"), "ae");
+    EXPECT_EQ(b.lines, (QStringList{"0 sound 1", "0 sound 1", "0 sound 3"}));
+    // A block resent after its reply was lost is not stored twice.
+    ASSERT_EQ(b.ask("250000000400"), "da00");
+    EXPECT_EQ(b.ask("450100020051 01 52"), "ba00");
+    EXPECT_EQ(b.ask("450100020051 01 52"), "ba00");
+    EXPECT_EQ(b.ask("4d0000020051 02 00"), "b200");
+    EXPECT_EQ(b.brick.task(0, 0), hex("51015102"));
 }
 
 TEST(Brick, TransferStatusesFollowTheBlocks)
@@ -79,6 +85,21 @@ TEST(Brick, MemoryIsSharedByAllProgramSlots)
     EXPECT_EQ(b.brick.freeMemory(), 0);
 }
 
+TEST(Brick, MemoryMapShowsTheFreeSpace)
+{
+    TracedBrick b;
+    ASSERT_TRUE(b.download(0, QByteArray(10, '\x50')));
+    const std::optional<QByteArray> reply = b.brick.handle(hex("20"));
+    ASSERT_TRUE(reply.has_value());
+    ASSERT_EQ(reply->size(), 1 + 188);
+    auto address = [&](int index) {
+        return (quint8(reply->at(1 + 2 * index)) << 8) | quint8(reply->at(2 + 2 * index));
+    };
+    const int task0 = address(8); // after the slot's eight subroutines
+    EXPECT_EQ(address(92) - task0, 10);
+    EXPECT_EQ(address(93) - task0, SimBrick::kProgramMemory - 1);
+}
+
 TEST(Brick, DownloadedTasksBelongToTheSelectedSlot)
 {
     TracedBrick b;
@@ -88,6 +109,12 @@ TEST(Brick, DownloadedTasksBelongToTheSelectedSlot)
     EXPECT_TRUE(b.brick.task(0, 3).isEmpty());
     EXPECT_EQ(b.ask("61 03"), "9e"); // delete task
     EXPECT_TRUE(b.brick.task(2, 3).isEmpty());
+    // A download started in slot 3 ends there even when the host selects another slot.
+    EXPECT_EQ(b.ask("250001000200"), "da00");
+    EXPECT_EQ(b.ask("9900"), "66");
+    EXPECT_EQ(b.ask("450000020051 04 00"), "ba00");
+    EXPECT_EQ(b.brick.task(2, 1), hex("5104"));
+    EXPECT_TRUE(b.brick.task(0, 1).isEmpty());
 }
 
 // An image the ROM accepts: it carries the phrase, padded to `size` bytes.
@@ -147,6 +174,18 @@ INSTANTIATE_TEST_SUITE_P(Images, FirmwareTest,
                                            FirmwareCase{88, 0, true, true, true}, // helper
                                            FirmwareCase{11080, 1, true, false, false},
                                            FirmwareCase{11080, 0, false, false, false}));
+
+TEST(Brick, ALastBlockZeroChecksTheFirmwareChecksum)
+{
+    for (int delta : {0, 1}) {
+        TracedBrick b(true);
+        const QByteArray image = firmwareImage(300);
+        EXPECT_EQ(b.ask(startFirmware(image, delta)), "8a00");
+        ASSERT_TRUE(b.sendBlocks(image.left(200), 200, false));
+        EXPECT_EQ(b.ask(b.transferRequest(0, image.mid(200))).right(2), delta ? "04" : "00");
+        EXPECT_EQ(b.ask("a54c45474fae") != "-", delta == 0) << delta;
+    }
+}
 
 TEST(Brick, PowerOffSilencesTheBrickUnlessTheDelayIsZero)
 {

@@ -5,14 +5,38 @@
 #include "sim_brick.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QList>
 #include <QStringList>
+#include <QThread>
 
 #include <optional>
 
 inline QByteArray hex(const char *text)
 {
     return QByteArray::fromHex(text);
+}
+
+inline QStringList readLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+// A trace file's lines once `last` has appeared in it (or after five seconds).
+inline QStringList traceUntil(const QString &path, const QString &last)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QStringList lines = readLines(path);
+    while (!lines.contains(last) && timer.elapsed() < 5000) {
+        QThread::msleep(10);
+        lines = readLines(path);
+    }
+    return lines;
 }
 
 // A brick whose trace lines are collected.
@@ -49,22 +73,26 @@ struct TracedBrick {
     bool sendBlocks(const QByteArray &body, int block, bool lastIsZero)
     {
         for (int at = 0, index = 1; at < body.size(); at += block, ++index) {
-            const QByteArray data = body.mid(at, block);
             const int i = lastIsZero && at + block >= body.size() ? 0 : index;
-            QByteArray transfer(1, char(toggle(0x45)));
-            transfer += char(i & 0xff);
-            transfer += char(i >> 8);
-            transfer += char(data.size() & 0xff);
-            transfer += char(data.size() >> 8);
-            transfer += data;
-            char sum = 0;
-            for (char c : data)
-                sum = char(sum + c);
-            transfer += sum;
-            if (ask(transfer).right(2) != "00")
+            if (ask(transferRequest(i, body.mid(at, block))).right(2) != "00")
                 return false;
         }
         return true;
+    }
+
+    // A Transfer data request with the next toggle form and the block's checksum.
+    QByteArray transferRequest(int index, const QByteArray &data)
+    {
+        QByteArray transfer(1, char(toggle(0x45)));
+        transfer += char(index & 0xff);
+        transfer += char(index >> 8);
+        transfer += char(data.size() & 0xff);
+        transfer += char(data.size() >> 8);
+        transfer += data;
+        char sum = 0;
+        for (char c : data)
+            sum = char(sum + c);
+        return transfer + sum;
     }
 
     // Alternates the toggle bit per opcode so no request counts as a repeat.

@@ -4,10 +4,7 @@
 #include "sim_test_support.h"
 #include "virtual_rcx_host.h"
 
-#include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -16,23 +13,6 @@ namespace
 
 const QByteArray kAliveWire = hex("55ff0010ef10ef");
 const QByteArray kAliveReply = hex("55ff00ef10ef10");
-
-// The trace's lines once `last` has appeared (or after a few seconds).
-QStringList traceUntil(const QString &path, const QString &last)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QStringList lines;
-    while (timer.elapsed() < 5000) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly | QIODevice::Text))
-            lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-        if (lines.contains(last))
-            break;
-        QThread::msleep(10);
-    }
-    return lines;
-}
 
 struct LinkCase {
     bool usb;
@@ -61,7 +41,11 @@ TEST_P(HostLinkTest, SerialTowerEchoesUsbDoesNot)
 
 INSTANTIATE_TEST_SUITE_P(Links, HostLinkTest,
                          ::testing::Values(LinkCase{false, true}, LinkCase{true, true},
-                                           LinkCase{false, false}, LinkCase{true, false}));
+                                           LinkCase{false, false}, LinkCase{true, false}),
+                         [](const auto &info) {
+                             return std::string(info.param.usb ? "usb" : "serial") +
+                                    (info.param.fastClock ? "_fast" : "_real");
+                         });
 
 TEST(VirtualRcxHost, FastClockRunsADownloadedProgramInVirtualTime)
 {
@@ -89,46 +73,48 @@ TEST(VirtualRcxHost, FastClockRunsADownloadedProgramInVirtualTime)
                            "6000 motor A off fwd 7", "6000 task 0 ended"}));
 }
 
-// Which of `count` Alive requests got their echo and reply through unharmed.
-QString survivors(const SimOptions &o, int count)
+// The replies to `count` requests sent in one go (USB tower, so no echo), as the brick's
+// faults let them through.
+QByteArray replies(SimOptions o, int count)
 {
+    o.usb = true;
+    o.fastClock = true;
     VirtualRcxHost host(o);
     if (!host.start(nullptr))
         return "no host";
     PtyClient client(host.devicePath());
-    QString pattern;
-    for (int i = 0; i < count; ++i) {
-        const QByteArray wire = encodeReply(hex(i % 2 ? "18" : "10"), false);
-        const QByteArray reply = encodeReply(hex(i % 2 ? "e7" : "ef"), false);
-        client.send(wire);
-        const QByteArray got = client.receive(wire.size() + reply.size(), 150);
-        pattern += got == wire + reply ? 'r' : got.startsWith(wire) ? 'e' : '-';
-    }
-    return pattern;
+    QByteArray wire;
+    for (int i = 0; i < count; ++i)
+        wire += encodeReply(hex(i % 2 ? "18" : "10"), false);
+    client.send(wire);
+    return client.receiveUntilQuiet().toHex();
 }
+
+const QByteArray kAliveReplies = (hex("55ff00ef10ef10") + hex("55ff00e718e718")).toHex();
 
 TEST(VirtualRcxHost, SeededFaultsRepeat)
 {
     SimOptions o;
-    o.fastClock = true;
     o.dropRate = 0.3;
     o.seed = 7;
-    const QString first = survivors(o, 16);
-    EXPECT_EQ(survivors(o, 16), first);
-    EXPECT_TRUE(first.contains('r') && first.contains('-')) << first.toStdString();
+    const QByteArray first = replies(o, 20);
+    EXPECT_EQ(replies(o, 20), first);
+    EXPECT_GT(first.size(), 0);
+    EXPECT_LT(first.size(), 10 * kAliveReplies.size());
     o.seed = 8;
-    EXPECT_NE(survivors(o, 16), first);
+    EXPECT_NE(replies(o, 20), first);
 }
 
 TEST(VirtualRcxHost, CorruptionAndMuting)
 {
     SimOptions o;
-    o.fastClock = true;
     o.corruptRate = 1.0;
-    EXPECT_EQ(survivors(o, 4).count('r'), 0);
+    const QByteArray corrupted = replies(o, 2);
+    EXPECT_EQ(corrupted.size(), kAliveReplies.size());
+    EXPECT_NE(corrupted, kAliveReplies);
     o.corruptRate = 0;
     o.muteAfter = 3;
-    EXPECT_EQ(survivors(o, 5), "rrree"); // the tower still echoes
+    EXPECT_EQ(replies(o, 6), kAliveReplies + kAliveReplies.left(kAliveReplies.size() / 2));
 }
 
 TEST(VirtualRcxHost, StartFailsClearlyAndStopIsIdempotent)

@@ -1,0 +1,400 @@
+#include "modal_answer.h"
+#include "platform/settings_store.h"
+#include "rcx/call_log_control.h"
+#include "shell/app_state.h"
+#include "shell/frm_main.h"
+#include "shell/port_commands.h"
+#include "shell/startup.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const QString kFirmware = "ROM 03.01 / FW 03.09";
+const QString kNoFirmware = "ROM 03.01 / FW 00.00";
+
+// The recording control with answers per port: whether communication opens and which
+// version text the RCX gives. It notes the status text each time communication opens, so
+// a test sees the texts an automatic search passes through.
+class ScriptedControl : public CallLogControl
+{
+  public:
+    QHash<int, bool> opens;
+    QHash<int, QString> versions;
+    std::function<QString()> statusNow;
+    QStringList statusAtOpen;
+
+    bool openCommunication() override
+    {
+        const bool base = CallLogControl::openCommunication();
+        if (statusNow)
+            statusAtOpen << statusNow();
+        return opens.value(serialPortNumber(), base);
+    }
+    QString versionText() override
+    {
+        const QString base = CallLogControl::versionText();
+        return versions.value(serialPortNumber(), base);
+    }
+};
+
+class PortCommandsTest : public ::testing::Test
+{
+  protected:
+    PortCommandsTest() : settings(scratch.filePath("settings.ini")) {}
+
+    void load(const QString &comPort = "0")
+    {
+        settings.WriteSetting("ComPort", comPort);
+        settings.WriteSetting("AutoInitialize", "False");
+        window = std::make_unique<FrmMain>(state, control, settings);
+        LoadMainWindow(*window, state, control, settings);
+        control.statusNow = [this] { return window->statusText(); };
+        control.clear();
+    }
+
+    void run(const QString &menuItem) { window->runMenuCommand(menuItem); }
+
+    // Enabled: Initialize, Test, Download, Start Program, Direct Control.
+    QString portState() const
+    {
+        QString bits;
+        for (const char *name : {"mnuPortInitialize", "mnuPortTest", "mnuProgramDownload",
+                                 "mnuProgramStart", "mnuToolsControl"})
+            bits += window->action(name)->isEnabled() ? '1' : '0';
+        return bits;
+    }
+    static constexpr const char *kNoRcx = "10000";
+    static constexpr const char *kNoFirm = "01011";
+    static constexpr const char *kRcx = "01111";
+
+    bool busy() const { return window->cursor().shape() == Qt::WaitCursor; }
+
+    void setMainTask(const QString &text)
+    {
+        state.program.Tasks(1).Text = text;
+        window->loadEditor(text);
+    }
+
+    QTemporaryDir scratch;
+    SettingsStore settings;
+    AppState state;
+    ScriptedControl control;
+    std::unique_ptr<FrmMain> window;
+};
+
+TEST_F(PortCommandsTest, AutomaticSearchFindsTheRcxOnCom3)
+{
+    load("0");
+    control.opens = {{1, false}};
+    control.versions = {{2, ""}, {3, kFirmware}};
+    run("mnuPortInitialize");
+    EXPECT_EQ(control.calls(), QStringList({"1 1", "22", "1 2", "22", "5", "1 3", "22", "5"}));
+    EXPECT_EQ(control.statusAtOpen.mid(1), QStringList({"Error: Can't open port (COM1)",
+                                                        "Port not open (RCX not found) (COM2)"}));
+    EXPECT_EQ(window->statusText(), "Port initialized (COM3) with firmware");
+    EXPECT_EQ(control.serialPortNumber(), 3);
+    EXPECT_EQ(portState(), kRcx);
+    EXPECT_FALSE(busy());
+}
+
+TEST_F(PortCommandsTest, AutomaticSearchWithNoRcxAnywhere)
+{
+    load("0");
+    control.versions = {{1, ""}, {2, ""}, {3, ""}, {4, ""}};
+    window->SetupRCX();
+    run("mnuPortInitialize");
+    EXPECT_EQ(window->statusText(), "Error: Can't find port and/or RCX (COM4)");
+    EXPECT_EQ(portState(), kNoRcx);
+    EXPECT_FALSE(control.calls().contains("85"));
+}
+
+TEST_F(PortCommandsTest, FixedPortInitialize)
+{
+    const struct {
+        bool opens;
+        QString version;
+        QString status;
+        const char *state;
+    } cases[] = {
+        {false, kFirmware, "Error: Can't open port (COM2)", kNoRcx},
+        {true, "", "Port not open (RCX not found) (COM2)", kRcx}, // states kept
+        {true, kNoFirmware, "Port initialized (COM2) but no firmware", kNoFirm},
+        {true, kFirmware, "Port initialized (COM2) with firmware", kRcx},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status.toStdString());
+        load("2");
+        window->SetupRCX();
+        control.setOpenResult(c.opens);
+        control.setVersionText(c.version);
+        run("mnuPortInitialize");
+        EXPECT_EQ(window->statusText(), c.status);
+        EXPECT_EQ(portState(), c.state);
+        EXPECT_FALSE(control.calls().contains("85"));
+        EXPECT_FALSE(control.calls().contains("1 1"));
+    }
+}
+
+TEST_F(PortCommandsTest, TestReportsTheFirstFailureAndClosesThePort)
+{
+    const struct {
+        bool connected, working, found;
+        QString version;
+        QString status;
+        const char *state;
+        bool failed;
+    } cases[] = {
+        {false, true, true, kFirmware, "Error: Tower not connected correctly (COM1)", kNoRcx, true},
+        {true, false, true, kFirmware, "Error: Tower not functioning correctly (COM1)", kNoRcx,
+         true},
+        {true, true, false, kFirmware, "Error: No RCX found (COM1)", kNoRcx, true},
+        {true, true, true, kNoFirmware, "Port initialized (COM1) and ready but no firmware",
+         kNoFirm, true},
+        {true, true, true, kFirmware, "Port initialized (COM1) and ready with firmware", kRcx,
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status.toStdString());
+        load("1");
+        window->SetupRCX();
+        state.PortTestFailed = false;
+        control.setTowerConnected(c.connected);
+        control.setTowerWorking(c.working);
+        control.setRcxFound(c.found);
+        control.setVersionText(c.version);
+        run("mnuPortTest");
+        EXPECT_EQ(window->statusText(), c.status);
+        EXPECT_EQ(portState(), c.state);
+        EXPECT_EQ(state.PortTestFailed, c.failed);
+        EXPECT_EQ(control.calls().contains("85"), QString(c.state) == kNoRcx);
+    }
+}
+
+TEST_F(PortCommandsTest, CloseClosesCommunication)
+{
+    load();
+    window->SetupRCX();
+    run("mnuPortClose");
+    EXPECT_EQ(control.calls(), QStringList{"85"});
+    EXPECT_EQ(window->statusText(), "Port not open");
+    EXPECT_EQ(portState(), kNoRcx);
+}
+
+TEST_F(PortCommandsTest, SelectingAPortChecksItAndStoresIt)
+{
+    load("0");
+    const struct {
+        int index;
+        bool autoPort;
+        int number;
+    } cases[] = {{2, false, 2}, {4, false, 4}, {0, true, 1}};
+    for (const auto &c : cases) {
+        control.clear();
+        run(QString("mnuPortSelectNums_%1").arg(c.index));
+        for (int i = 0; i <= 4; ++i)
+            EXPECT_EQ(window->action(QString("mnuPortSelectNums_%1").arg(i))->isChecked(),
+                      i == c.index);
+        EXPECT_EQ(settings.ReadSetting("ComPort"), QString::number(c.index));
+        EXPECT_EQ(state.AutoPort, c.autoPort);
+        EXPECT_EQ(control.serialPortNumber(), c.number);
+        EXPECT_EQ(control.calls(), QStringList{QString("1 %1").arg(c.number)});
+    }
+}
+
+TEST_F(PortCommandsTest, InitializeOnStartupTogglesAndStores)
+{
+    load();
+    QAction *start = window->action("mnuPortStart");
+    for (const char *expected : {"True", "False", "True"}) {
+        run("mnuPortStart");
+        EXPECT_EQ(settings.ReadSetting("AutoInitialize"), expected);
+        EXPECT_EQ(start->isChecked(), QString(expected) == "True");
+    }
+}
+
+TEST_F(PortCommandsTest, FirmwareDownloadUnlocksWhenDone)
+{
+    QFile image(scratch.filePath("firm0309.lgo"));
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.close();
+    const struct {
+        QString unlock;
+        QString status;
+    } cases[] = {{"", "Port initialized (COM1): downloaded firmware successfully"},
+                 {"Unlock failed", "Error: Firmware download failed (Unlock) (COM1)"}};
+    for (const auto &c : cases) {
+        load("1");
+        window->SetupNoFirm();
+        control.setUnlockResult(c.unlock);
+        QString title;
+        AnswerNextModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            ASSERT_NE(dialog, nullptr);
+            title = dialog->windowTitle();
+            dialog->setDirectory(scratch.path());
+            auto *list = dialog->findChild<QListView *>("listView");
+            (void)QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) > 0; },
+                                  5000);
+            dialog->findChild<QLineEdit *>("fileNameEdit")->setText("firm0309");
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        run("mnuPortDownloadFirmware");
+        EXPECT_EQ(title, "Open Firmware Program");
+        const QString path = QDir(scratch.path()).absoluteFilePath("firm0309.lgo");
+        EXPECT_EQ(control.calls(), QStringList{"31 " + path});
+        EXPECT_EQ(state.DownloadKind, "Firm");
+        EXPECT_EQ(window->statusText(), "Downloading firmware...");
+        EXPECT_TRUE(busy());
+
+        control.emitDownloadTime(9000); // a firmware download shows no countdown
+        EXPECT_EQ(window->statusText(), "Downloading firmware...");
+        control.emitDownloadDone();
+        EXPECT_EQ(control.calls().last(), "73 Do you byte, when I knock?");
+        EXPECT_EQ(window->statusText(), c.status);
+        EXPECT_EQ(state.DownloadKind, "");
+        EXPECT_FALSE(busy());
+        EXPECT_EQ(portState(), kNoFirm);
+    }
+}
+
+TEST_F(PortCommandsTest, CancelledFirmwareDialogChangesNothing)
+{
+    load("1");
+    AnswerNextModal([](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
+    run("mnuPortDownloadFirmware");
+    EXPECT_TRUE(control.calls().isEmpty());
+    EXPECT_EQ(state.DownloadKind, "");
+    EXPECT_EQ(window->statusText(), "Port not open");
+    EXPECT_FALSE(busy());
+}
+
+TEST_F(PortCommandsTest, CountdownRoundsHalvesToEvenAndGoesBelowZero)
+{
+    const struct {
+        qint32 milliseconds;
+        int seconds;
+    } cases[] = {{2500, 2}, {3500, 4}, {12000, 12}, {499, 0}};
+    for (const auto &c : cases) {
+        load();
+        state.DownloadKind = "Prog";
+        control.emitDownloadTime(c.milliseconds);
+        EXPECT_EQ(window->statusText(),
+                  QString("Downloading program...%1 seconds remaining").arg(c.seconds));
+        EXPECT_TRUE(window->downloadTimer()->isActive());
+        for (int tick = 1; tick <= c.seconds + 1; ++tick)
+            QMetaObject::invokeMethod(window->downloadTimer(), "timeout");
+        EXPECT_EQ(window->statusText(), "Downloading program...-1 seconds remaining");
+        control.emitError(7, "Tower gone");
+        EXPECT_EQ(window->statusText(), "Error #7: Tower gone");
+        EXPECT_TRUE(window->downloadTimer()->isActive());
+        EXPECT_EQ(state.DownloadKind, "Prog");
+    }
+}
+
+TEST_F(PortCommandsTest, DownloadOfAProgramWithErrorsSendsNothing)
+{
+    load();
+    window->SetupRCX();
+    state.RunAfterDownload = false;
+    setMainTask("STARTPROG\r\nARM;Q\r\nENDPROG");
+    run("mnuProgramDownloadRun");
+    EXPECT_TRUE(control.calls().isEmpty());
+    EXPECT_EQ(window->statusText(), "Done checking! (COM1)");
+    EXPECT_GT(window->findChild<QListWidget *>("lstErrors")->count(), 0);
+    EXPECT_TRUE(state.RunAfterDownload);
+    EXPECT_FALSE(busy());
+}
+
+TEST_F(PortCommandsTest, DownloadStopsWhenTheRcxHasNoFirmware)
+{
+    load();
+    control.setVersionText(kNoFirmware);
+    setMainTask("STARTPROG\r\nBEEP\r\nENDPROG");
+    run("mnuProgramDownload");
+    EXPECT_EQ(control.calls(), QStringList({"77", "79", "37", "5"}));
+    EXPECT_EQ(window->statusText(), "Port initialized (COM1) and ready but no firmware");
+    EXPECT_EQ(portState(), kNoFirm);
+    EXPECT_FALSE(busy());
+}
+
+TEST_F(PortCommandsTest, DownloadAndRunStartsTaskZeroWhenTheDownloadIsDone)
+{
+    load();
+    control.setVersionText(kFirmware);
+    setMainTask("startprog\r\nARM;U;100\r\nENDPROG");
+    run("mnuProgramSlotNums_2");
+    EXPECT_TRUE(window->action("mnuProgramSlotNums_2")->isChecked());
+    EXPECT_FALSE(window->action("mnuProgramSlotNums_0")->isChecked());
+    run("mnuProgramDownloadRun");
+    EXPECT_EQ(control.calls(), QStringList({"77", "79", "37", "5", "48 2", "39 0", "19 1", "17 1",
+                                            "59 2 100", "18 1", "18 012", "6", "6"}));
+    EXPECT_EQ(window->statusText(), "Downloading task 1...");
+    EXPECT_EQ(state.program.Tasks(1).Text, "STARTPROG\r\nARM;U;100\r\nENDPROG");
+    EXPECT_EQ(state.DownloadKind, "Prog");
+    EXPECT_TRUE(state.RunAfterDownload);
+    EXPECT_FALSE(busy());
+
+    control.clear();
+    control.emitDownloadTime(3000);
+    control.emitDownloadDone();
+    EXPECT_EQ(control.calls(), QStringList({"24 5", "14 0"}));
+    EXPECT_EQ(window->statusText(), "Port initialized (COM1): program downloaded");
+    EXPECT_FALSE(state.RunAfterDownload);
+    EXPECT_EQ(state.DownloadKind, "");
+    EXPECT_FALSE(window->downloadTimer()->isActive());
+
+    // A plain Download does not start the program.
+    run("mnuProgramDownload");
+    control.clear();
+    control.emitDownloadDone();
+    EXPECT_EQ(control.calls(), QStringList{"24 5"});
+}
+
+TEST_F(PortCommandsTest, StartAndStopProgram)
+{
+    load();
+    run("mnuProgramStart");
+    EXPECT_EQ(control.calls(), QStringList{"14 0"});
+    control.clear();
+    run("mnuProgramStop");
+    EXPECT_EQ(control.calls(), QStringList({"16", "18 012"}));
+    EXPECT_FALSE(busy());
+}
+
+TEST_F(PortCommandsTest, RefreshPortStatusDerivesTheState)
+{
+    const struct {
+        bool open;
+        QString version;
+        QString status;
+        const char *state;
+    } cases[] = {
+        {false, kFirmware, "Port not open", kNoRcx},
+        {true, "", "Port not open (RCX not found) (COM1)", kNoRcx},
+        {true, kFirmware, "Port initialized (COM1) with firmware", kRcx},
+        {true, kNoFirmware, "Port initialized (COM1) but no firmware", kNoFirm},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status.toStdString());
+        load("1");
+        if (c.open)
+            window->SetupRCX();
+        control.setVersionText(c.version);
+        window->portCommands().refreshPortStatus();
+        EXPECT_EQ(window->statusText(), c.status);
+        EXPECT_EQ(portState(), c.state);
+    }
+}
+
+} // namespace

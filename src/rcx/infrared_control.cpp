@@ -14,14 +14,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#if __has_include("virtual_rcx_host.h")
 #include "virtual_rcx_host.h"
-#define XIMORA_HAS_VIRTUAL_RCX 1
-#else
-class VirtualRcxHost
-{
-};
-#endif
 
 using rcx::LinkFault;
 using rcx::LinkSession;
@@ -47,21 +40,6 @@ QByteArray payload(std::initializer_list<int> values)
     return out;
 }
 
-// The link for a job, reopening a device that hung up since the last one (a tower plugged
-// back in, a virtual RCX restarted on the same path).
-rcx::RcxLink *linkOf(LinkSession &s)
-{
-    if (!s.pipe)
-        return nullptr;
-    if (!s.pipe->isHealthy()) {
-        QString ignored;
-        if (!s.pipe->open(&ignored))
-            return s.link.get();
-        s.link->transport().resetToggle();
-    }
-    return s.link.get();
-}
-
 } // namespace
 
 InfraredControl::InfraredControl(QObject *parent)
@@ -75,10 +53,8 @@ InfraredControl::~InfraredControl()
 {
     m_worker->cancelAll();
     m_worker.reset();
-#ifdef XIMORA_HAS_VIRTUAL_RCX
     if (m_virtual)
         m_virtual->stop();
-#endif
 }
 
 void InfraredControl::setDeviceOverride(const QString &path, rcx::TowerKind kind)
@@ -171,7 +147,6 @@ QString InfraredControl::resolveDevice(QString *error)
     const QString entry = rcx::portMapEntry(m_port);
     if (entry != QLatin1String(rcx::kVirtualPort))
         return entry;
-#ifdef XIMORA_HAS_VIRTUAL_RCX
     if (!m_virtual) {
         SimOptions options;
         options.tracePath = rcx::virtualTracePath();
@@ -182,10 +157,6 @@ QString InfraredControl::resolveDevice(QString *error)
         m_virtual = std::move(host);
     }
     return m_virtual->devicePath();
-#else
-    *error = QStringLiteral("the virtual RCX is not part of this build");
-    return QString();
-#endif
 }
 
 bool InfraredControl::openCommunication()
@@ -199,6 +170,7 @@ bool InfraredControl::openCommunication()
     m_programOpen = false;
     m_tasksPending = 0;
     m_queuedMs = 0;
+    m_connection++;
     m_devicePath = path;
     const QString label = portLabel();
     const int block = m_taskBlock;
@@ -229,6 +201,7 @@ void InfraredControl::closeCommunication()
     m_programOpen = false;
     m_tasksPending = 0;
     m_queuedMs = 0;
+    m_connection++;
     m_task.reset();
     m_worker->post([](LinkSession *s) {
         if (!s)
@@ -247,7 +220,7 @@ bool InfraredControl::towerWorking()
 {
     return ask<bool>(
         [](LinkSession &s) {
-            rcx::RcxLink *link = linkOf(s);
+            rcx::RcxLink *link = rcx::liveLink(s);
             return link && link->transport().echoTest() == rcx::LinkStatus::Ok;
         },
         false, queryBudgetMs(1, 0, 1));
@@ -257,7 +230,7 @@ bool InfraredControl::rcxFound()
 {
     return ask<bool>(
         [](LinkSession &s) {
-            rcx::RcxLink *link = linkOf(s);
+            rcx::RcxLink *link = rcx::liveLink(s);
             return link && link->alive().ok();
         },
         false, queryBudgetMs(1, 0));
@@ -267,7 +240,7 @@ QString InfraredControl::versionText()
 {
     return ask<QString>(
         [](LinkSession &s) {
-            rcx::RcxLink *link = linkOf(s);
+            rcx::RcxLink *link = rcx::liveLink(s);
             rcx::Versions v;
             return link && link->versions(&v).ok() ? v.text() : QString();
         },
@@ -278,7 +251,7 @@ int InfraredControl::batteryLevel()
 {
     return ask<int>(
         [](LinkSession &s) {
-            rcx::RcxLink *link = linkOf(s);
+            rcx::RcxLink *link = rcx::liveLink(s);
             int mv = 0;
             return link && link->battery(&mv).ok() ? mv : 0;
         },
@@ -292,7 +265,7 @@ QString InfraredControl::unlockFirmware(const QString &phrase)
     const QString failed = QStringLiteral("Unlock failed");
     return ask<QString>(
         [failed](LinkSession &s) {
-            rcx::RcxLink *link = linkOf(s);
+            rcx::RcxLink *link = rcx::liveLink(s);
             return link && link->unlock().ok() ? QString::fromLatin1(rcx::kUnlockReply) : failed;
         },
         failed, queryBudgetMs(6, 25, 2, 2000));
@@ -321,7 +294,7 @@ void InfraredControl::sendDirect(const QByteArray &bytes)
     m_worker->post([this, bytes, notOpen](LinkSession *s) {
         if (!s)
             return;
-        rcx::RcxLink *link = linkOf(*s);
+        rcx::RcxLink *link = rcx::liveLink(*s);
         const LinkFault f = link ? link->direct(bytes) : LinkFault{LinkFault::PortNotOpen, notOpen};
         if (!f.ok() && f.code != LinkFault::Cancelled)
             reportError(f.code, f.text);
@@ -436,157 +409,17 @@ void InfraredControl::wait(int source, int time)
     }
     // No direct form: the host waits, in order with the commands around it, and a close
     // cuts the wait short.
+    // Queries behind it wait that much longer.
     const int ms = qBound(0, time, rcx::kMaxStepValue) * 10;
     const auto *cancel = m_worker->cancelFlag();
-    m_worker->post([ms, cancel](LinkSession *s) {
+    const int connection = m_connection;
+    m_queuedMs += ms;
+    m_worker->post([this, ms, cancel, connection](LinkSession *s) {
         QElapsedTimer clock;
         clock.start();
         while (s && !cancel->load() && clock.elapsed() < ms)
             QThread::msleep(qMin<qint64>(kWaitStepMs, ms - clock.elapsed()));
-    });
-}
-
-qint64 InfraredControl::outstandingMs() const
-{
-    return m_queuedMs;
-}
-
-void InfraredControl::startProgram(int slot)
-{
-    m_generation++;
-    m_programOpen = true;
-    m_tasksPending = 0;
-    m_programFailed = false;
-    m_task.reset();
-    *m_program = rcx::ProgramAssembler();
-    if (slot >= 0)
-        m_program->selectProgram(slot);
-    const int generation = m_generation;
-    const qint64 estimate = rcx::RcxLink::estimateProgramStartMs();
-    m_queuedMs += estimate;
-    const QString notOpen = QStringLiteral("Port not open (%1)").arg(portLabel());
-    m_worker->post([this, slot, generation, estimate, notOpen](LinkSession *s) {
-        LinkFault f{LinkFault::Cancelled, QString()};
-        if (s) {
-            rcx::RcxLink *link = linkOf(*s);
-            f = link ? link->beginProgram(slot) : LinkFault{LinkFault::PortNotOpen, notOpen};
-        }
-        if (!f.ok())
-            m_failedGeneration = generation;
         QMetaObject::invokeMethod(
-            this,
-            [this, generation, estimate, f] {
-                m_queuedMs -= estimate;
-                programStepFinished(generation, f, false);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void InfraredControl::selectProgramSlot(int slot)
-{
-    startProgram(qBound(0, slot, 4));
-}
-
-void InfraredControl::beginTask(int task)
-{
-    if (!m_programOpen)
-        startProgram(-1);
-    m_task = std::make_unique<rcx::TaskAssembler>(m_program->beginTask(task));
-}
-
-void InfraredControl::endTask()
-{
-    // The main task's second end task comes without a begin task: nothing to download.
-    if (!m_task)
-        return;
-    rcx::AssembledTask assembled = m_program->endTask(*m_task);
-    m_task.reset();
-    if (!assembled.ok()) {
-        for (const rcx::AssemblyError &e : assembled.errors)
-            reportError(int(e.number), e.text);
-        m_programFailed = true;
-        return;
-    }
-    if (m_programFailed)
-        return;
-    ++m_tasksPending;
-    const int generation = m_generation;
-    const qint64 estimate = rcx::RcxLink::estimateTaskMs(int(assembled.code.size()), m_taskBlock);
-    m_queuedMs += estimate;
-    const qint32 total = qint32(m_queuedMs);
-    QMetaObject::invokeMethod(
-        this, [this, total] { emit downloadTime(total, 0, 0); }, Qt::QueuedConnection);
-    const QString notOpen = QStringLiteral("Port not open (%1)").arg(portLabel());
-    m_worker->post([this, assembled, generation, estimate, notOpen](LinkSession *s) {
-        LinkFault f{LinkFault::Cancelled, QString()};
-        if (s && m_failedGeneration.load() != generation) {
-            rcx::RcxLink *link = linkOf(*s);
-            f = link ? link->downloadTask(assembled.number, assembled.code,
-                                          [this](qint64 d, qint64 t) { reportProgress(d, t); })
-                     : LinkFault{LinkFault::PortNotOpen, notOpen};
-            if (!f.ok())
-                m_failedGeneration = generation;
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, estimate, f] {
-                m_queuedMs -= estimate;
-                programStepFinished(generation, f, true);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void InfraredControl::programStepFinished(int generation, const LinkFault &f, bool task)
-{
-    if (generation != m_generation)
-        return;
-    if (!f.ok()) {
-        // One error per program; the tasks after it are not sent.
-        if (!m_programFailed && f.code != LinkFault::Cancelled)
-            emit errorOccurred(f.code, f.text);
-        m_programFailed = true;
-        return;
-    }
-    // Done only when nothing of this program is left to send and no task is being built.
-    if (task && --m_tasksPending == 0 && !m_task && !m_programFailed) {
-        m_programOpen = false;
-        emit downloadDone(0, 0);
-    }
-}
-
-void InfraredControl::downloadFirmware(const QString &path)
-{
-    rcx::FirmwareImage image;
-    QString error;
-    if (!rcx::readFirmwareFile(path, &image, &error)) {
-        reportError(LinkFault::FirmwareFile, error);
-        return;
-    }
-    const qint64 estimate = rcx::RcxLink::estimateFirmwareMs(int(image.data.size()));
-    m_queuedMs += estimate;
-    QMetaObject::invokeMethod(
-        this, [this, estimate] { emit downloadTime(qint32(estimate), 0, 0); },
-        Qt::QueuedConnection);
-    const QString notOpen = QStringLiteral("Port not open (%1)").arg(portLabel());
-    m_worker->post([this, image, estimate, notOpen](LinkSession *s) {
-        LinkFault f{LinkFault::Cancelled, QString()};
-        if (s) {
-            rcx::RcxLink *link = linkOf(*s);
-            f = link ? link->downloadFirmware(image,
-                                              [this](qint64 d, qint64 t) { reportProgress(d, t); })
-                     : LinkFault{LinkFault::PortNotOpen, notOpen};
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, estimate, f] {
-                m_queuedMs -= estimate;
-                if (f.ok())
-                    emit downloadDone(0, 0);
-                else if (f.code != LinkFault::Cancelled)
-                    emit errorOccurred(f.code, f.text);
-            },
-            Qt::QueuedConnection);
+            this, [this, ms, connection] { settle(connection, ms); }, Qt::QueuedConnection);
     });
 }

@@ -21,6 +21,7 @@ class ProgramAssembler;
 class TaskAssembler;
 struct LinkSession;
 struct LinkFault;
+class RcxLink;
 } // namespace rcx
 class VirtualRcxHost;
 
@@ -80,12 +81,16 @@ class InfraredControl : public RcxControl
     void motorStep(uint8_t op, uint8_t flag, const QString &motors,
                    void (rcx::TaskAssembler::*record)(const QString &));
     void startProgram(int slot);
+    // Queues one step of the program download (its start or a task) on the worker.
+    void postProgramStep(qint64 estimate, bool task,
+                         std::function<rcx::LinkFault(rcx::RcxLink &)> work);
     void programStepFinished(int generation, const rcx::LinkFault &f, bool task);
     void reportError(int number, const QString &text);
     void reportProgress(qint64 done, qint64 total);
     QString resolveDevice(QString *error);
     QString portLabel() const;
     qint64 outstandingMs() const;
+    void settle(int connection, qint64 estimate);
 
     int m_port = 1;
     QString m_override;
@@ -101,7 +106,8 @@ class InfraredControl : public RcxControl
     bool m_programOpen = false;
     int m_tasksPending = 0;
     bool m_programFailed = false;
-    qint64 m_queuedMs = 0;
+    qint64 m_queuedMs = 0; // estimated time of the downloads queued on this connection
+    int m_connection = 0;  // counts opens and closes
     std::atomic<int> m_failedGeneration{-1}; // written by the worker: skip this program's tasks
     std::function<void(qint64, qint64)> m_progress;
 };

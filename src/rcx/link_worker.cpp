@@ -3,6 +3,19 @@
 namespace rcx
 {
 
+RcxLink *liveLink(LinkSession &s)
+{
+    if (!s.pipe)
+        return nullptr;
+    if (!s.pipe->isHealthy()) {
+        QString ignored;
+        if (!s.pipe->open(&ignored))
+            return s.link.get();
+        s.link->transport().resetToggle();
+    }
+    return s.link.get();
+}
+
 LinkWorker::LinkWorker() : m_thread([this] { run(); }) {}
 
 LinkWorker::~LinkWorker()

@@ -25,6 +25,10 @@ struct LinkSession {
     QString label;
 };
 
+// The session's link for a job, reopening a device that hung up since the last job (a
+// tower plugged back in, a virtual RCX restarted on the same path); null when none is open.
+RcxLink *liveLink(LinkSession &s);
+
 class LinkWorker
 {
   public:

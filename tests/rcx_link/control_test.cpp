@@ -168,6 +168,27 @@ TEST_F(ControlOverPty, QueriesAnswerFromTheBrickOrGiveTheirEmptyValue)
     EXPECT_FALSE(control->towerWorking());
 }
 
+TEST_F(ControlOverPty, DirectCommandsGoOutInOrderAroundAHostWait)
+{
+    auto model = std::make_shared<TaskBrick>();
+    connect(model);
+    QSignalSpy errors(control.get(), &RcxControl::errorOccurred);
+    control->motorsOn(QStringLiteral("02"));
+    control->wait(2, 50); // no direct form: the host waits half a second
+    control->motorsOff(QStringLiteral("02"));
+    control->motorsOn(QStringLiteral("X")); // an unconnected motor sends nothing
+    // The query queues behind the wait and still gets its answer.
+    EXPECT_EQ(control->versionText(), QStringLiteral("ROM 03.01 / FW 03.09"));
+    QList<QByteArray> sent;
+    for (const QByteArray &r : brick->requests())
+        sent.append(r.left(2).toHex());
+    // Same command twice in a row: the second goes with the toggle bit.
+    EXPECT_EQ(sent, (QList<QByteArray>{"2185", "2945", "1501"}));
+    control->setPower(QStringLiteral("9"), 2, 3);
+    ASSERT_TRUE(control->waitUntilIdle(5000));
+    EXPECT_EQ(errors.count(), 1);
+}
+
 TEST(PortMap, DefaultsAndStoredEntries)
 {
     EXPECT_EQ(rcx::portMapEntry(1), QStringLiteral("/dev/usb/legousbtower0"));

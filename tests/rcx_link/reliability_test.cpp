@@ -182,3 +182,32 @@ TEST_F(SimLink, SilentBrickOrPulledTowerEndsInAnErrorAndTheNextDownloadWorks)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(SimLink, FirmwareFromAFileBringsTheBrickOutOfRomMode)
+{
+    SimOptions options;
+    options.romOnly = true;
+    startBrick(options);
+    EXPECT_TRUE(control.versionText().endsWith(QLatin1String("00.00")));
+    QSignalSpy done(&control, &RcxControl::downloadDone);
+    QSignalSpy errors(&control, &RcxControl::errorOccurred);
+    // A file that is no firmware image is refused before anything is sent.
+    control.downloadFirmware(QStringLiteral(XIMORA_SOURCE_DIR "/examples/arm-dance.obx"));
+    ASSERT_TRUE(control.waitUntilIdle(kIdleMs));
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_TRUE(errors[0][1].toString().startsWith(QLatin1String("arm-dance.obx: line 1")));
+    EXPECT_EQ(done.count(), 0);
+
+    control.downloadFirmware(QStringLiteral("/usr/lib/brickos/brickOS.srec"));
+    ASSERT_TRUE(control.waitUntilIdle(kIdleMs));
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_EQ(errors.count(), 1);
+    EXPECT_NE(control.unlockFirmware(QStringLiteral("Do you byte, when I knock?")),
+              QLatin1String("Unlock failed"));
+    EXPECT_FALSE(control.versionText().endsWith(QLatin1String("00.00")));
+}
+
+} // namespace

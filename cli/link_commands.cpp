@@ -4,6 +4,7 @@
 
 #include "language/checker.h"
 #include "language/compiler.h"
+#include "platform/app_settings.h"
 #include "platform/settings_store.h"
 #include "rcx/firmware_image.h"
 #include "rcx/infrared_control.h"
@@ -206,7 +207,8 @@ void Prepare(InfraredControl &control, Target &target)
 {
     control.setDeviceOverride(target.device);
     if (!target.port && target.device.isEmpty()) {
-        const int stored = SettingsStore().ReadSetting(u"ComPort"_s, u"0"_s).toInt();
+        SettingsStore store;
+        const int stored = AppSettings(store).comPort().value_or(0);
         target.port = stored >= 1 && stored <= 4 ? stored : 0;
     }
 }

@@ -1,6 +1,7 @@
 #include "obri_args.h"
 
 #include "document/program_file.h"
+#include "platform/app_settings.h"
 #include "platform/settings_store.h"
 
 #include <cstdio>
@@ -69,7 +70,8 @@ std::optional<ObriArgs> ParseObriArgs(const QStringList &args, ObriOptionSet acc
                                       QString *error)
 {
     ObriArgs result;
-    result.wiring = ReadMotorWiring(SettingsStore());
+    SettingsStore store;
+    result.wiring = AppSettings(store).motorWiring();
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
         if (TakeWiringOption(arg, result.wiring, error)) {

@@ -12,8 +12,3 @@ struct MotorWiring {
     bool BaseInv = false;
     bool ClawInv = false;
 };
-
-class SettingsStore;
-
-// The six motor keys with their defaults ("0", "False", "1", "False", "2", "False").
-MotorWiring ReadMotorWiring(const SettingsStore &store);

@@ -50,7 +50,21 @@ void AppSettings::setAutoInitialize(bool on)
     m_store.WriteSetting(QStringLiteral("AutoInitialize"), BooleanText(on));
 }
 
-MotorWiring AppSettings::motorWiring() const { return ReadMotorWiring(m_store); }
+MotorWiring AppSettings::motorWiring() const
+{
+    // Only "True" and "False" are ever written; a text that is no Boolean reads as not inverted.
+    const auto flag = [this](const QString &key) {
+        return ParseBoolean(m_store.ReadSetting(key, QStringLiteral("False"))).value_or(false);
+    };
+    MotorWiring wiring;
+    wiring.BaseMotor = m_store.ReadSetting(QStringLiteral("BaseMotor"), QStringLiteral("0"));
+    wiring.BaseInv = flag(QStringLiteral("BaseInv"));
+    wiring.ArmMotor = m_store.ReadSetting(QStringLiteral("ArmMotor"), QStringLiteral("1"));
+    wiring.ArmInv = flag(QStringLiteral("ArmInv"));
+    wiring.ClawMotor = m_store.ReadSetting(QStringLiteral("ClawMotor"), QStringLiteral("2"));
+    wiring.ClawInv = flag(QStringLiteral("ClawInv"));
+    return wiring;
+}
 
 void AppSettings::setMotorWiring(const MotorWiring &wiring)
 {

@@ -27,7 +27,7 @@ class AppSettings
     std::optional<bool> autoInitialize() const;
     void setAutoInitialize(bool on);
 
-    // The six motor keys with their defaults.
+    // The six motor keys with their defaults ("0", "False", "1", "False", "2", "False").
     MotorWiring motorWiring() const;
     // Stores the six keys in the order BaseMotor, BaseInv, ArmMotor, ArmInv, ClawMotor, ClawInv.
     void setMotorWiring(const MotorWiring &wiring);

@@ -3,14 +3,15 @@
 #include "dialogs/common_dialog.h"
 #include "language/checker.h"
 #include "language/compiler.h"
+#include "platform/app_settings.h"
 #include "platform/settings_store.h"
 #include "rcx/rcx_control.h"
 #include "shell/app_state.h"
 #include "shell/frm_main.h"
 
 #include <QAction>
-#include <QScopeGuard>
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <cmath>
@@ -84,7 +85,7 @@ void PortCommands::selectPort(int index)
     for (int i = 0; i <= kPortCount; ++i)
         if (QAction *port = item(u"mnuPortSelectNums_%1"_s.arg(i)))
             port->setChecked(i == index);
-    m_settings.WriteSetting(u"ComPort"_s, QString::number(index));
+    AppSettings(m_settings).setComPort(index);
 }
 
 void PortCommands::toggleInitializeOnStartup()
@@ -93,7 +94,7 @@ void PortCommands::toggleInitializeOnStartup()
     if (!start)
         return;
     start->setChecked(!start->isChecked());
-    m_settings.WriteSetting(u"AutoInitialize"_s, start->isChecked() ? u"True"_s : u"False"_s);
+    AppSettings(m_settings).setAutoInitialize(start->isChecked());
 }
 
 void PortCommands::showInitialized(const QString &version)

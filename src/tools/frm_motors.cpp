@@ -1,6 +1,6 @@
 #include "tools/frm_motors.h"
 
-#include "platform/settings_store.h"
+#include "platform/app_settings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -17,18 +17,13 @@ namespace
 struct GroupDesign {
     const char *caption;
     const char *name; // control names: optArm_0..3, chkArmInv
-    const char *motorKey;
-    const char *invKey;
 };
 
 const GroupDesign kDesigns[] = {
-    {"Arm", "Arm", "ArmMotor", "ArmInv"},
-    {"Base", "Base", "BaseMotor", "BaseInv"},
-    {"Claw", "Claw", "ClawMotor", "ClawInv"},
+    {"Arm", "Arm"},
+    {"Base", "Base"},
+    {"Claw", "Claw"},
 };
-
-// Settings are written in this order: base, arm, claw.
-const int kStoreOrder[] = {1, 0, 2};
 
 const char *const kOptionCaptions[] = {"None", "Output A", "Output B", "Output C"};
 
@@ -124,12 +119,7 @@ void FrmMotors::chooseOk()
             *group.motor = motorForOption(option);
         *group.inverted = group.invertedBox->isChecked();
     }
-    for (int g : kStoreOrder) {
-        m_settings.WriteSetting(QLatin1String(kDesigns[g].motorKey), *m_groups[g].motor);
-        m_settings.WriteSetting(QLatin1String(kDesigns[g].invKey), *m_groups[g].inverted
-                                                                       ? QStringLiteral("True")
-                                                                       : QStringLiteral("False"));
-    }
+    AppSettings(m_settings).setMotorWiring(m_wiring);
     emit okChosen();
     accept();
 }

@@ -1,4 +1,4 @@
-#include "language/motor_wiring.h"
+#include "platform/app_settings.h"
 #include "platform/settings_store.h"
 
 #include <QTemporaryDir>
@@ -23,7 +23,7 @@ TEST(MotorWiring, ComesFromTheStoreWithItsDefaults)
 {
     QTemporaryDir dir;
     SettingsStore store(dir.filePath(u"s.ini"_s));
-    const MotorWiring defaults = ReadMotorWiring(store);
+    const MotorWiring defaults = AppSettings(store).motorWiring();
     EXPECT_EQ(defaults.BaseMotor, u"0");
     EXPECT_EQ(defaults.ArmMotor, u"1");
     EXPECT_EQ(defaults.ClawMotor, u"2");
@@ -33,7 +33,7 @@ TEST(MotorWiring, ComesFromTheStoreWithItsDefaults)
     store.WriteSetting(u"ClawInv"_s, u"True"_s);
     store.WriteSetting(u"BaseInv"_s, u"yes"_s); // no Boolean: not inverted
     store.WriteSetting(u"ArmInv"_s, u"true"_s);
-    const MotorWiring stored = ReadMotorWiring(store);
+    const MotorWiring stored = AppSettings(store).motorWiring();
     EXPECT_EQ(stored.ArmMotor, u"X");
     EXPECT_TRUE(stored.ClawInv);
     EXPECT_FALSE(stored.BaseInv);

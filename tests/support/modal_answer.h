@@ -1,19 +1,123 @@
-// Answers the next modal dialog from inside its event loop: polls for the active modal widget
-// (bounded, so a dialog that never appears fails the test instead of hanging it) and hands it
-// to the given function, which accepts or rejects it.
+// Answers the modal windows a test's command opens, from inside their event loops. Every wait
+// is bounded and every window gets closed, so a wrong answer fails the test instead of
+// hanging it until its timeout.
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QList>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
+#include <gtest/gtest.h>
+#include <memory>
 
-inline void AnswerNextModal(std::function<void(QWidget *)> answer, int attemptsLeft = 200)
+using ModalHandler = std::function<void(QWidget *)>;
+
+// Closes a window for good: a message box without an escape button ignores close().
+inline void DismissModal(QWidget *modal)
+{
+    if (auto *dialog = qobject_cast<QDialog *>(modal))
+        dialog->reject();
+    else
+        modal->close();
+}
+
+// Runs `handler` on `modal`; a window the handler left open is dismissed and the test fails.
+inline void RunModalHandler(QWidget *modal, const ModalHandler &handler)
+{
+    const QPointer<QWidget> window(modal);
+    handler(modal);
+    if (window && window->isVisible()) {
+        ADD_FAILURE() << "the answer left \"" << window->windowTitle().toStdString() << "\" open";
+        DismissModal(window);
+    }
+}
+
+// Answers the next modal windows, one handler each in order. It polls only while a command's
+// event loop runs, also while a handler waits, so a window opened from inside a handler gets
+// the next handler. A window beyond the list is dismissed and fails the test.
+class ModalAnswer
+{
+  public:
+    using Handler = ModalHandler;
+    explicit ModalAnswer(QList<Handler> handlers) : m_handlers(std::move(handlers))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start();
+    }
+    explicit ModalAnswer(Handler handler) : ModalAnswer(QList<Handler>{std::move(handler)}) {}
+
+    bool answered() const { return m_texts.size() == m_handlers.size(); }
+    // The text of the i-th window when it was a message box.
+    QString text(int i = 0) const { return m_texts.value(i); }
+
+  private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || std::any_of(m_seen.cbegin(), m_seen.cend(),
+                                  [modal](const QPointer<QWidget> &seen) { return seen == modal; }))
+            return;
+        m_seen << modal;
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        const QString text = box ? box->text() : QString();
+        if (answered()) {
+            ADD_FAILURE() << "unexpected window \"" << modal->windowTitle().toStdString()
+                          << "\": " << text.toStdString();
+            DismissModal(modal);
+            return;
+        }
+        m_texts << text;
+        const Handler handler = m_handlers[m_texts.size() - 1];
+        RunModalHandler(modal, handler);
+        if (answered())
+            m_timer.stop();
+    }
+
+    QList<Handler> m_handlers;
+    QTimer m_timer;
+    QList<QPointer<QWidget>> m_seen;
+    QStringList m_texts;
+};
+
+// Clicks one button of a message box; any other window is dismissed, and a box without that
+// button is dismissed and fails the test.
+inline ModalHandler ClickButton(QMessageBox::StandardButton button)
+{
+    return [button](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QAbstractButton *target = box ? box->button(button) : nullptr;
+        if (target) {
+            target->click();
+            return;
+        }
+        if (box)
+            ADD_FAILURE() << "no such button in \"" << box->text().toStdString() << '"';
+        DismissModal(modal);
+    };
+}
+
+// Clicks one button of the next message box.
+inline std::unique_ptr<ModalAnswer> AnswerMessageBox(QMessageBox::StandardButton button)
+{
+    return std::make_unique<ModalAnswer>(ClickButton(button));
+}
+
+// Answers whichever modal window is active on one of the next `attemptsLeft` polls, then
+// forgets it: for a window the test opens itself, or one nested in another's answer.
+inline void AnswerNextModal(ModalHandler answer, int attemptsLeft = 200)
 {
     QTimer::singleShot(10, [answer = std::move(answer), attemptsLeft]() mutable {
         if (QWidget *modal = QApplication::activeModalWidget()) {
-            answer(modal);
+            RunModalHandler(modal, answer);
             return;
         }
         if (attemptsLeft > 0)

@@ -13,13 +13,17 @@
 namespace
 {
 
-// Answers a file dialog with `path`, or cancels it when `path` is empty.
+// Answers a file dialog with `path`, or cancels it when `path` is empty. A window that
+// accept() opens meanwhile (a question, a warning) is one the test did not expect: the
+// answer dismisses it and the test fails, and the typing stops after five seconds.
 ModalAnswer::Handler ChooseFile(const QString &path)
 {
     return [path](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog)
+            ADD_FAILURE() << "not a file dialog: " << modal->windowTitle().toStdString();
         if (!dialog || path.isEmpty()) {
-            modal->close();
+            DismissModal(modal);
             return;
         }
         // The dialog fills its folder in the background and clears the name field when the

@@ -17,6 +17,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 
 using ModalHandler = std::function<void(QWidget *)>;
 
@@ -42,7 +43,8 @@ inline void RunModalHandler(QWidget *modal, const ModalHandler &handler)
 
 // Answers the next modal windows, one handler each in order. It polls only while a command's
 // event loop runs, also while a handler waits, so a window opened from inside a handler gets
-// the next handler. A window beyond the list is dismissed and fails the test.
+// the next handler. A window beyond the list is dismissed and fails the test. Only the newest
+// live answer polls, so a test can keep an answered one while it makes the next.
 class ModalAnswer
 {
   public:
@@ -52,16 +54,28 @@ class ModalAnswer
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
         m_timer.start();
+        m_previous = std::exchange(newest(), this);
     }
     explicit ModalAnswer(Handler handler) : ModalAnswer(QList<Handler>{std::move(handler)}) {}
+    ~ModalAnswer() { newest() = m_previous; }
+    ModalAnswer(const ModalAnswer &) = delete;
+    ModalAnswer &operator=(const ModalAnswer &) = delete;
 
     bool answered() const { return m_texts.size() == m_handlers.size(); }
     // The text of the i-th window when it was a message box.
     QString text(int i = 0) const { return m_texts.value(i); }
 
   private:
+    static ModalAnswer *&newest()
+    {
+        static ModalAnswer *answer = nullptr;
+        return answer;
+    }
+
     void poll()
     {
+        if (newest() != this)
+            return;
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || std::any_of(m_seen.cbegin(), m_seen.cend(),
                                   [modal](const QPointer<QWidget> &seen) { return seen == modal; }))
@@ -78,14 +92,13 @@ class ModalAnswer
         m_texts << text;
         const Handler handler = m_handlers[m_texts.size() - 1];
         RunModalHandler(modal, handler);
-        if (answered())
-            m_timer.stop();
     }
 
     QList<Handler> m_handlers;
     QTimer m_timer;
     QList<QPointer<QWidget>> m_seen;
     QStringList m_texts;
+    ModalAnswer *m_previous = nullptr;
 };
 
 // Clicks one button of a message box; any other window is dismissed, and a box without that

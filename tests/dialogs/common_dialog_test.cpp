@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <functional>
 
@@ -82,6 +83,12 @@ struct FilterBoundsCase {
     FilterArray names;
     FilterArray types;
 };
+
+void PrintTo(const FilterBoundsCase &c, std::ostream *os)
+{
+    *os << "names " << c.names.lowerBound << "-" << c.names.upperBound() << " types "
+        << c.types.lowerBound << "-" << c.types.upperBound();
+}
 
 class FilterBoundsTest : public ::testing::TestWithParam<FilterBoundsCase>
 {

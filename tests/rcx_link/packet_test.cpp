@@ -5,6 +5,7 @@
 #include "rcx/rcx_link.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace
 {
@@ -65,6 +66,11 @@ struct FirmwareCase {
     const char *text;
     const char *error; // empty when the file is good
 };
+
+void PrintTo(const FirmwareCase &c, std::ostream *os)
+{
+    *os << c.name << (*c.error ? " fails: " : " parses") << c.error;
+}
 
 class FirmwareFile : public ::testing::TestWithParam<FirmwareCase>
 {

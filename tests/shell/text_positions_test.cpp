@@ -2,6 +2,8 @@
 #include "shell/text_positions.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
+#include <string>
 
 namespace
 {
@@ -12,6 +14,14 @@ struct CaretCase {
     int row;
     int column;
 };
+
+void PrintTo(const CaretCase &c, std::ostream *os)
+{
+    std::string text;
+    for (const char *p = c.text; *p; ++p)
+        text += *p == '\r' ? "<CR>" : *p == '\n' ? "<LF>" : std::string(1, *p);
+    *os << (text.empty() ? "<empty>" : text) << " at " << c.offset;
+}
 
 class CaretDisplay : public ::testing::TestWithParam<CaretCase>
 {

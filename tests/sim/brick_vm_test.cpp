@@ -2,6 +2,7 @@
 #include "sim_test_support.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace
 {
@@ -11,6 +12,11 @@ struct ProgramCase {
     QList<const char *> tasks; // hex byte code of tasks 0, 1, ...
     QStringList trace;
 };
+
+void PrintTo(const ProgramCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ProgramRunTest : public ::testing::TestWithParam<ProgramCase>
 {

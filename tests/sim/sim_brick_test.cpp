@@ -2,6 +2,8 @@
 #include "sim_test_support.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
+#include <string_view>
 
 namespace
 {
@@ -11,6 +13,12 @@ struct AnswerCase {
     const char *request;
     const char *reply; // "-" = silent
 };
+
+void PrintTo(const AnswerCase &c, std::ostream *os)
+{
+    *os << (c.romOnly ? "ROM " : "firmware ") << c.request << " answers "
+        << (c.reply == std::string_view("-") ? "nothing" : c.reply);
+}
 
 class BrickAnswerTest : public ::testing::TestWithParam<AnswerCase>
 {
@@ -146,6 +154,12 @@ struct FirmwareCase {
     bool unlocks;
     bool fast;
 };
+
+void PrintTo(const FirmwareCase &c, std::ostream *os)
+{
+    *os << c.size << " bytes sum+" << c.checksumDelta << (c.withPhrase ? " phrase" : " no phrase")
+        << (c.fast ? " fast" : "");
+}
 
 class FirmwareTest : public ::testing::TestWithParam<FirmwareCase>
 {

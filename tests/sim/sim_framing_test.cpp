@@ -4,6 +4,7 @@
 #include <QList>
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace
 {
@@ -17,6 +18,11 @@ struct FrameCase {
     const char *wire;
     const char *payload; // empty: no request found
 };
+
+void PrintTo(const FrameCase &c, std::ostream *os)
+{
+    *os << c.wire << " gives " << (*c.payload ? c.payload : "nothing");
+}
 
 class FrameDecoderTest : public ::testing::TestWithParam<FrameCase>
 {

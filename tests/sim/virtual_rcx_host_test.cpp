@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace
 {
@@ -18,6 +19,12 @@ struct LinkCase {
     bool usb;
     bool fastClock;
 };
+
+void PrintTo(const LinkCase &c, std::ostream *os)
+{
+    *os << (c.usb ? "USB tower" : "serial tower")
+        << (c.fastClock ? ", fast clock" : ", real clock");
+}
 
 class HostLinkTest : public ::testing::TestWithParam<LinkCase>
 {

@@ -1,5 +1,6 @@
 // Virtual RCX speed: byte-code instructions per second of the brick's machine, request
 // framing throughput, and a whole task download answered packet by packet.
+#include "rcx/rcx_link.h"
 #include "sim_brick.h"
 #include "sim_framing.h"
 
@@ -31,18 +32,13 @@ void BM_VmCountdown(benchmark::State &state)
 }
 BENCHMARK(BM_VmCountdown)->Unit(benchmark::kMillisecond);
 
+// The host's Transfer data request, its toggle bit flipped every other block.
 QByteArray transferBlock(int index, const QByteArray &data)
 {
-    QByteArray payload = QByteArray::fromHex(index % 2 ? "45" : "4d");
-    payload += char(index & 0xff);
-    payload += char(index >> 8);
-    payload += char(data.size() & 0xff);
-    payload += char(data.size() >> 8);
-    payload += data;
-    char sum = 0;
-    for (char c : data)
-        sum = char(sum + c);
-    return payload + sum;
+    QByteArray payload = rcx::transferPayload(index, data);
+    if (index % 2 == 0)
+        payload[0] = char(uint8_t(payload[0]) | 0x08);
+    return payload;
 }
 
 void BM_FrameDecode(benchmark::State &state)

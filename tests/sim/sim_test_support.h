@@ -2,6 +2,7 @@
 // downloading task bodies the way a host does.
 #pragma once
 
+#include "rcx/rcx_link.h"
 #include "sim_brick.h"
 
 #include <QByteArray>
@@ -83,16 +84,9 @@ struct TracedBrick {
     // A Transfer data request with the next toggle form and the block's checksum.
     QByteArray transferRequest(int index, const QByteArray &data)
     {
-        QByteArray transfer(1, char(toggle(0x45)));
-        transfer += char(index & 0xff);
-        transfer += char(index >> 8);
-        transfer += char(data.size() & 0xff);
-        transfer += char(data.size() >> 8);
-        transfer += data;
-        char sum = 0;
-        for (char c : data)
-            sum = char(sum + c);
-        return transfer + sum;
+        QByteArray transfer = rcx::transferPayload(index, data);
+        transfer[0] = char(toggle(uint8_t(transfer[0])));
+        return transfer;
     }
 
     // Alternates the toggle bit per opcode so no request counts as a repeat.

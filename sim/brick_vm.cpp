@@ -3,6 +3,7 @@
 #include "rcx/opcodes.h"
 
 #include <algorithm>
+#include <iterator>
 
 using rcx::Op;
 
@@ -22,56 +23,24 @@ uint8_t u8(const QByteArray &code, int at)
     return static_cast<uint8_t>(code[at]);
 }
 
-// The instructions this machine runs: their length and whether a host may also send them
-// as a direct command.
-struct Instruction {
-    Op op;
-    int length;
-    bool direct;
-};
-constexpr Instruction kInstructions[] = {
-    {Op::StopAllTasks, 1, true},
-    {Op::PowerOff, 1, true},
-    {Op::SetMotorOnOff, 2, true},
-    {Op::SetMotorDirection, 2, true},
-    {Op::PlaySound, 2, true},
-    {Op::StartTask, 2, true},
-    {Op::StopTask, 2, true},
-    {Op::SetPowerDownDelay, 2, true},
-    {Op::SetTransmitterRange, 2, true},
-    {Op::SetMotorPower, 4, true},
-    {Op::SetVariable, 5, true},
-    {Op::AddVariable, 5, true},
-    {Op::SubVariable, 5, true},
-    {Op::BranchNear, 2, false},
-    {Op::DecLoopCounterNear, 2, false},
-    {Op::SetLoopCounter, 3, false},
-    {Op::DecLoopCounterFar, 3, false},
-    {Op::BranchFar, 3, false},
-    {Op::Wait, 4, false},
-    {Op::TestAndBranchNear, 7, false},
-    {Op::TestAndBranchFar, 8, false},
-};
-
-const Instruction *findInstruction(uint8_t op)
-{
-    for (const Instruction &i : kInstructions)
-        if (static_cast<uint8_t>(i.op) == op)
-            return &i;
-    return nullptr;
-}
-
 // 0 for an opcode this machine does not know.
 int instructionLength(uint8_t op)
 {
-    const Instruction *i = findInstruction(op);
-    return i ? i->length : 0;
+    return rcx::taskInstructionLength(static_cast<Op>(op));
 }
+
+// The task instructions a host may also send as direct commands.
+constexpr Op kDirectCommands[] = {
+    Op::StopAllTasks,        Op::PowerOff,      Op::SetMotorOnOff, Op::SetMotorDirection,
+    Op::PlaySound,           Op::StartTask,     Op::StopTask,      Op::SetPowerDownDelay,
+    Op::SetTransmitterRange, Op::SetMotorPower, Op::SetVariable,   Op::AddVariable,
+    Op::SubVariable,
+};
 
 bool isDirectCommand(uint8_t op)
 {
-    const Instruction *i = findInstruction(op);
-    return i && i->direct;
+    return std::any_of(std::begin(kDirectCommands), std::end(kDirectCommands),
+                       [op](Op direct) { return static_cast<uint8_t>(direct) == op; });
 }
 
 bool relationHolds(int relation, int a, int b)

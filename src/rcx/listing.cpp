@@ -30,28 +30,27 @@ struct Form {
     Op op;
     const char *name;
     Shape shape;
-    int size;
 };
 
 constexpr std::array kForms{
-    Form{Op::SetMotorPower, "power", Shape::Power, 4},
-    Form{Op::SetVariable, "setvar", Shape::Variable, 5},
-    Form{Op::SetMotorOnOff, "motors", Shape::Motors, 2},
-    Form{Op::BranchNear, "jump", Shape::JumpNear, 2},
-    Form{Op::SubVariable, "subvar", Shape::Variable, 5},
-    Form{Op::DecLoopCounterNear, "decloop", Shape::DecNear, 2},
-    Form{Op::Wait, "wait", Shape::Wait, 4},
-    Form{Op::StopAllTasks, "stopall", Shape::None, 1},
-    Form{Op::PlaySound, "sound", Shape::Number, 2},
-    Form{Op::PowerOff, "poweroff", Shape::None, 1},
-    Form{Op::StartTask, "start", Shape::Number, 2},
-    Form{Op::BranchFar, "jump", Shape::JumpFar, 3},
-    Form{Op::StopTask, "stop", Shape::Number, 2},
-    Form{Op::SetLoopCounter, "setloop", Shape::Counter, 3},
-    Form{Op::TestAndBranchNear, "test", Shape::TestNear, 7},
-    Form{Op::DecLoopCounterFar, "decloop", Shape::DecFar, 3},
-    Form{Op::TestAndBranchFar, "test", Shape::TestFar, 8},
-    Form{Op::SetMotorDirection, "dir", Shape::Motors, 2},
+    Form{Op::SetMotorPower, "power", Shape::Power},
+    Form{Op::SetVariable, "setvar", Shape::Variable},
+    Form{Op::SetMotorOnOff, "motors", Shape::Motors},
+    Form{Op::BranchNear, "jump", Shape::JumpNear},
+    Form{Op::SubVariable, "subvar", Shape::Variable},
+    Form{Op::DecLoopCounterNear, "decloop", Shape::DecNear},
+    Form{Op::Wait, "wait", Shape::Wait},
+    Form{Op::StopAllTasks, "stopall", Shape::None},
+    Form{Op::PlaySound, "sound", Shape::Number},
+    Form{Op::PowerOff, "poweroff", Shape::None},
+    Form{Op::StartTask, "start", Shape::Number},
+    Form{Op::BranchFar, "jump", Shape::JumpFar},
+    Form{Op::StopTask, "stop", Shape::Number},
+    Form{Op::SetLoopCounter, "setloop", Shape::Counter},
+    Form{Op::TestAndBranchNear, "test", Shape::TestNear},
+    Form{Op::DecLoopCounterFar, "decloop", Shape::DecFar},
+    Form{Op::TestAndBranchFar, "test", Shape::TestFar},
+    Form{Op::SetMotorDirection, "dir", Shape::Motors},
 };
 
 const Form *formOf(uint8_t op)
@@ -169,13 +168,14 @@ QStringList listing(const QByteArray &code)
     while (at < code.size()) {
         const uint8_t op = static_cast<uint8_t>(code[at]);
         const Form *form = formOf(op);
-        if (!form || at + form->size > code.size()) {
+        const int size = form ? taskInstructionLength(form->op) : 0;
+        if (!form || at + size > code.size()) {
             lines.append(line(code, at, 1, QStringLiteral("byte")));
             ++at;
             continue;
         }
-        lines.append(line(code, at, form->size, describe(*form, code, at)));
-        at += form->size;
+        lines.append(line(code, at, size, describe(*form, code, at)));
+        at += size;
     }
     return lines;
 }

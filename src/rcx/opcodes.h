@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-namespace rcx {
+namespace rcx
+{
 
 enum class Op : uint8_t {
     Alive = 0x10,
@@ -76,7 +77,50 @@ constexpr int requestArgCount(uint8_t op)
     return low <= 5 ? low : low - 6;
 }
 
-constexpr uint8_t plain(uint8_t op) { return op & static_cast<uint8_t>(~kToggleBit); }
-constexpr uint8_t toggled(uint8_t op) { return op ^ kToggleBit; }
+constexpr uint8_t plain(uint8_t op)
+{
+    return op & static_cast<uint8_t>(~kToggleBit);
+}
+constexpr uint8_t toggled(uint8_t op)
+{
+    return op ^ kToggleBit;
+}
+
+// Bytes a task instruction takes, its opcode included; 0 for an opcode no task holds.
+constexpr int taskInstructionLength(Op op)
+{
+    switch (op) {
+    case Op::StopAllTasks:
+    case Op::PowerOff:
+        return 1;
+    case Op::SetMotorOnOff:
+    case Op::SetMotorDirection:
+    case Op::PlaySound:
+    case Op::StartTask:
+    case Op::StopTask:
+    case Op::SetPowerDownDelay:
+    case Op::SetTransmitterRange:
+    case Op::BranchNear:
+    case Op::DecLoopCounterNear:
+        return 2;
+    case Op::SetLoopCounter:
+    case Op::DecLoopCounterFar:
+    case Op::BranchFar:
+        return 3;
+    case Op::SetMotorPower:
+    case Op::Wait:
+        return 4;
+    case Op::SetVariable:
+    case Op::AddVariable:
+    case Op::SubVariable:
+        return 5;
+    case Op::TestAndBranchNear:
+        return 7;
+    case Op::TestAndBranchFar:
+        return 8;
+    default:
+        return 0;
+    }
+}
 
 } // namespace rcx

@@ -141,7 +141,10 @@ bool WriteProgramFile(const QString &path, const TaskTable &table, QString *erro
         return false;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // flush() before commit(): a short write (disk full, file size limit) only shows there,
+    // and commit() would otherwise put the cut-off file in place of the old one.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        file.error() != QFileDevice::NoError || !file.commit()) {
         SetError(error, u"Cannot save %1: %2"_s.arg(Quoted(path), file.errorString()));
         return false;
     }

@@ -24,6 +24,19 @@ int NamedSlotCount(const TaskTable &table)
     return count;
 }
 
+QString NamedSlotsProblem(const TaskTable &table)
+{
+    if (table.Tasks(1).Name.isEmpty())
+        return QStringLiteral("the main task (slot 1) has no name");
+    const int empty = FirstEmptySlot(table);
+    for (int s = empty + 1; empty > 0 && s <= kSlotCount; ++s)
+        if (!table.Tasks(s).Name.isEmpty())
+            return QStringLiteral("slot %1 is named but slot %2 before it is empty")
+                .arg(s)
+                .arg(empty);
+    return {};
+}
+
 int FirstEmptySlot(const TaskTable &table)
 {
     for (int s = 1; s <= kSlotCount; ++s)

@@ -34,6 +34,10 @@ bool NextTaskAvailable(const TaskTable &table);
 // Number of named slots (they are contiguous from slot 1).
 int NamedSlotCount(const TaskTable &table);
 
+// Why the table breaks the rule that named slots run contiguously from slot 1 (the task
+// manager and Next Task depend on it), or empty text when it keeps it.
+QString NamedSlotsProblem(const TaskTable &table);
+
 // Lowest-numbered empty slot, or 0 when every slot is named.
 int FirstEmptySlot(const TaskTable &table);
 

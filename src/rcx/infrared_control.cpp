@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -151,6 +152,9 @@ QString InfraredControl::resolveDevice(QString *error)
         SimOptions options;
         options.tracePath = rcx::virtualTracePath();
         QDir().mkpath(QFileInfo(options.tracePath).absolutePath());
+        // A new file rather than the old one truncated: another program's virtual brick may
+        // still write to the old one, and its writes would land past the end of ours.
+        QFile::remove(options.tracePath);
         auto host = std::make_unique<VirtualRcxHost>(options);
         if (!host->start(error))
             return QString();

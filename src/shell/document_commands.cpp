@@ -119,6 +119,13 @@ void DocumentCommands::open()
         QMessageBox::warning(&m_window, kProgramTitle, error);
         return;
     }
+    // The task manager takes list index i for slot i + 1, so a gap would make it edit the
+    // wrong tasks; such a file is refused rather than renumbered behind the user's back.
+    if (const QString problem = NamedSlotsProblem(read); !problem.isEmpty()) {
+        QMessageBox::warning(&m_window, kProgramTitle,
+                             QStringLiteral("Cannot open \"%1\": %2.").arg(path, problem));
+        return;
+    }
     program.entries = read.entries;
     program.FileName = path;
     m_window.applyNextTaskAvailability();

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -225,18 +227,22 @@ TEST_F(ProgramFile, RefusesUnstorableCharactersWithoutWriting)
 
 TEST_F(ProgramFile, AFailedSaveKeepsTheOldFile)
 {
-    const QString folder = path(u"locked"_s);
-    ASSERT_TRUE(QDir().mkdir(folder));
-    const QString file = folder + u"/p.obx"_s;
+    const QString file = path(u"p.obx"_s);
     ASSERT_TRUE(WriteBytes(file, "old content"));
-    ASSERT_EQ(chmod(folder.toLocal8Bit().constData(), 0500), 0);
-    if (access(folder.toLocal8Bit().constData(), W_OK) == 0)
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    // A file size limit makes the write fail part-way, whatever rights the test runs with.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     QString error;
-    EXPECT_FALSE(WriteProgramFile(file, TwoTasks(), &error));
+    const bool written = WriteProgramFile(file, TwoTasks(), &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
     EXPECT_TRUE(error.contains(file)) << error.toStdString();
     EXPECT_EQ(ReadBytes(file), "old content");
-    chmod(folder.toLocal8Bit().constData(), 0700);
 }
 
 TEST_F(ProgramFile, AFolderIsNotAFileToWrite)

@@ -62,4 +62,17 @@ TEST(NextTask, CyclesThroughTheNamedSlots)
     EXPECT_EQ(NextTaskSlot(table), 3);
 }
 
+TEST(NamedSlots, AGapOrAnUnnamedMainTaskIsNamed)
+{
+    TaskTable table;
+    table.Tasks(1).Name = u"Main"_s;
+    table.Tasks(2).Name = u"Two"_s;
+    EXPECT_EQ(NamedSlotsProblem(table), u""_s);
+    table.Tasks(10).Name = u"Last"_s;
+    EXPECT_EQ(NamedSlotsProblem(table), u"slot 10 is named but slot 3 before it is empty"_s);
+    table.Tasks(10).Name.clear();
+    table.Tasks(1).Name.clear();
+    EXPECT_EQ(NamedSlotsProblem(table), u"the main task (slot 1) has no name"_s);
+}
+
 } // namespace

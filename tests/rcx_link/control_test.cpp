@@ -5,7 +5,9 @@
 #include "rcx/infrared_control.h"
 #include "rcx/port_map.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace
@@ -202,6 +204,38 @@ TEST(PortMap, DefaultsAndStoredEntries)
     EXPECT_TRUE(control.versionText().isEmpty());
     rcx::setPortMapEntry(2, QString());
     EXPECT_EQ(rcx::portMapEntry(2), QStringLiteral("/dev/ttyUSB0"));
+}
+
+// Two programs with the built-in virtual brick (the window and obri): the later one's trace
+// is whole, and the earlier brick's writes do not punch holes into it.
+TEST(VirtualBrickTrace, ALaterBrickGetsAFileOfItsOwn)
+{
+    const auto trace = [] {
+        QFile file(rcx::virtualTracePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    InfraredControl first;
+    first.setSerialPortNumber(4);
+    ASSERT_TRUE(first.openCommunication());
+    for (int i = 0; i < 20; ++i)
+        first.playSound(1);
+    ASSERT_TRUE(first.waitUntilIdle(20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trace().count("sound 1") == 20; }, 5000));
+
+    InfraredControl second;
+    second.setSerialPortNumber(4);
+    ASSERT_TRUE(second.openCommunication());
+    second.playSound(2);
+    ASSERT_TRUE(second.waitUntilIdle(10000));
+    first.playSound(3);
+    ASSERT_TRUE(first.waitUntilIdle(10000));
+    QTest::qWait(200); // the first brick's line, if it were to come here
+
+    const QByteArray text = trace();
+    EXPECT_TRUE(text.contains("sound 2")) << text.toStdString();
+    EXPECT_FALSE(text.contains('\0'));
+    EXPECT_FALSE(text.contains("sound 1"));
+    EXPECT_FALSE(text.contains("sound 3"));
 }
 
 } // namespace

@@ -129,15 +129,22 @@ TEST_F(ShellTest, OpenLoadsTheFileAndItsTasks)
 TEST_F(ShellTest, OpenOfABadFileNamesItAndKeepsTheProgram)
 {
     FrmMain &window = loadWindow();
-    const QString path = fixture("truncated.obx");
-    ModalAnswer answers({ChooseFile(path), ClickButton(QMessageBox::Ok)});
-    window.runMenuCommand("mnuFileOpen");
-    ASSERT_TRUE(answers.answered());
-    EXPECT_TRUE(answers.text(1).contains(path)) << answers.text(1).toStdString();
-    EXPECT_TRUE(state.program.FileName.isEmpty());
-    EXPECT_EQ(window.windowTitle(), "XIMORA2 (Quenlith 2)");
-    EXPECT_EQ(state.program.Tasks(1).Text, "STARTPROG\r\n\r\nENDPROG\r\n");
-    EXPECT_EQ(window.editorText(), "STARTPROG\r\n\r\nENDPROG\r\n");
+    // A truncated file, and one whose named slots have a gap the task manager cannot show.
+    const std::pair<const char *, const char *> cases[] = {
+        {"truncated.obx", "Cannot open"}, {"gap.obx", "slot 3 is named but slot 2"}};
+    for (const auto &[name, fault] : cases) {
+        const QString path = fixture(name);
+        ModalAnswer answers({ChooseFile(path), ClickButton(QMessageBox::Ok)});
+        window.runMenuCommand("mnuFileOpen");
+        ASSERT_TRUE(answers.answered());
+        EXPECT_TRUE(answers.text(1).contains(path)) << answers.text(1).toStdString();
+        EXPECT_TRUE(answers.text(1).contains(fault)) << answers.text(1).toStdString();
+        EXPECT_TRUE(state.program.FileName.isEmpty());
+        EXPECT_EQ(window.windowTitle(), "XIMORA2 (Quenlith 2)");
+        EXPECT_EQ(state.program.Tasks(1).Text, "STARTPROG\r\n\r\nENDPROG\r\n");
+        EXPECT_TRUE(state.program.Tasks(3).Name.isEmpty());
+        EXPECT_EQ(window.editorText(), "STARTPROG\r\n\r\nENDPROG\r\n");
+    }
 }
 
 TEST_F(ShellTest, CancelledOpenChangesNothing)

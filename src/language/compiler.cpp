@@ -153,4 +153,5 @@ void CompileProgram(TaskTable &table, const MotorWiring &wiring, RcxControl &con
         if (!table.Tasks(s).Name.isEmpty())
             compiler.compileTask(s, table.Tasks(s).Text);
     }
+    control.programComplete();
 }

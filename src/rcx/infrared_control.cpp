@@ -71,6 +71,7 @@ void InfraredControl::setProgressHandler(std::function<void(qint64, qint64)> han
 
 bool InfraredControl::waitUntilIdle(int timeoutMs)
 {
+    sendHeldProgram();
     QElapsedTimer clock;
     clock.start();
     while (m_worker->pending() > 0) {
@@ -166,6 +167,7 @@ bool InfraredControl::openCommunication()
     m_worker->cancelAll();
     m_generation++;
     m_programOpen = false;
+    m_heldTasks.clear();
     m_tasksPending = 0;
     m_queuedMs = 0;
     m_connection++;
@@ -196,6 +198,7 @@ void InfraredControl::closeCommunication()
     m_worker->cancelAll();
     m_generation++;
     m_programOpen = false;
+    m_heldTasks.clear();
     m_tasksPending = 0;
     m_queuedMs = 0;
     m_connection++;
@@ -287,6 +290,7 @@ void InfraredControl::reportProgress(qint64 done, qint64 total)
 
 void InfraredControl::sendDirect(const QByteArray &bytes)
 {
+    sendHeldProgram(); // commands keep the order they came in
     const QString notOpen = QStringLiteral("Port not open (%1)").arg(portLabel());
     m_worker->post([this, bytes, notOpen](LinkSession *s) {
         if (!s)
@@ -407,6 +411,7 @@ void InfraredControl::wait(int source, int time)
     // No direct form: the host waits, in order with the commands around it, and a close
     // cuts the wait short.
     // Queries behind it wait that much longer.
+    sendHeldProgram();
     const int ms = qBound(0, time, rcx::kMaxStepValue) * 10;
     const auto *cancel = m_worker->cancelFlag();
     const int connection = m_connection;

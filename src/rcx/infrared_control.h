@@ -15,9 +15,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace rcx
 {
+struct AssembledTask;
 class LinkWorker;
 class ProgramAssembler;
 class TaskAssembler;
@@ -71,6 +73,7 @@ class InfraredControl : public RcxControl
     void stopAllTasks() override;
     void downloadFirmware(const QString &path) override;
     QString unlockFirmware(const QString &phrase) override;
+    void programComplete() override;
 
   private:
     struct Query;
@@ -83,6 +86,10 @@ class InfraredControl : public RcxControl
     void motorStep(uint8_t op, uint8_t flag, const QString &motors,
                    void (rcx::TaskAssembler::*record)(const QString &));
     void startProgram(int slot);
+    // Sends the program's tasks assembled so far; the brick is first touched here, once
+    // every task up to now assembled. Nothing goes out after an assembly error.
+    void sendHeldProgram();
+    qint64 heldEstimateMs() const;
     // Queues one step of the program download (its start or a task) on the worker.
     void postProgramStep(qint64 estimate, bool task,
                          std::function<rcx::LinkFault(rcx::RcxLink &)> work);
@@ -107,6 +114,9 @@ class InfraredControl : public RcxControl
     // The program download under way: its number, tasks on their way, whether it failed.
     int m_generation = 0;
     bool m_programOpen = false;
+    bool m_programStarted = false; // its select, stop and delete are on their way
+    int m_programSlot = -1;
+    std::vector<rcx::AssembledTask> m_heldTasks;
     int m_tasksPending = 0;
     bool m_programFailed = false;
     qint64 m_queuedMs = 0; // estimated time of the downloads queued on this connection

@@ -1,5 +1,6 @@
-// Program and firmware downloads of the infrared control: begin task ... end task become
-// queued task downloads, with one download-done when a whole program is on the brick.
+// Program and firmware downloads of the infrared control: begin task ... end task assemble
+// tasks, which go to the brick once the whole program assembled (a program that does not
+// fit leaves the slot as it was), with one download-done when all of it is on the brick.
 #include "rcx/assembler.h"
 #include "rcx/infrared_control.h"
 #include "rcx/link_worker.h"
@@ -21,16 +22,19 @@ void InfraredControl::settle(int connection, qint64 estimate)
 
 void InfraredControl::startProgram(int slot)
 {
+    // A program still held is complete once the next one begins.
+    sendHeldProgram();
     m_generation++;
     m_programOpen = true;
+    m_programStarted = false;
+    m_programSlot = slot;
+    m_heldTasks.clear();
     m_tasksPending = 0;
     m_programFailed = false;
     m_task.reset();
     *m_program = rcx::ProgramAssembler();
     if (slot >= 0)
         m_program->selectProgram(slot);
-    postProgramStep(rcx::RcxLink::estimateProgramStartMs(), false,
-                    [slot](rcx::RcxLink &link) { return link.beginProgram(slot); });
 }
 
 void InfraredControl::selectProgramSlot(int slot)
@@ -56,19 +60,50 @@ void InfraredControl::endTask()
         for (const rcx::AssemblyError &e : assembled.errors)
             reportError(int(e.number), e.text);
         m_programFailed = true;
+        m_heldTasks.clear();
         return;
     }
     if (m_programFailed)
         return;
-    ++m_tasksPending;
-    const qint64 estimate = rcx::RcxLink::estimateTaskMs(int(assembled.code.size()), m_taskBlock);
-    postProgramStep(estimate, true, [this, assembled](rcx::RcxLink &link) {
-        return link.downloadTask(assembled.number, assembled.code,
-                                 [this](qint64 d, qint64 t) { reportProgress(d, t); });
-    });
-    const qint32 total = qint32(m_queuedMs);
+    m_heldTasks.push_back(assembled);
+    const qint32 total = qint32(m_queuedMs + heldEstimateMs());
     QMetaObject::invokeMethod(
         this, [this, total] { emit downloadTime(total, 0, 0); }, Qt::QueuedConnection);
+}
+
+void InfraredControl::programComplete()
+{
+    sendHeldProgram();
+}
+
+qint64 InfraredControl::heldEstimateMs() const
+{
+    qint64 ms = m_programStarted ? 0 : rcx::RcxLink::estimateProgramStartMs();
+    for (const rcx::AssembledTask &t : m_heldTasks)
+        ms += rcx::RcxLink::estimateTaskMs(int(t.code.size()), m_taskBlock);
+    return ms;
+}
+
+void InfraredControl::sendHeldProgram()
+{
+    if (!m_programOpen || m_programFailed || m_heldTasks.empty())
+        return;
+    if (!m_programStarted) {
+        m_programStarted = true;
+        const int slot = m_programSlot;
+        postProgramStep(rcx::RcxLink::estimateProgramStartMs(), false,
+                        [slot](rcx::RcxLink &link) { return link.beginProgram(slot); });
+    }
+    for (const rcx::AssembledTask &assembled : m_heldTasks) {
+        ++m_tasksPending;
+        const qint64 estimate =
+            rcx::RcxLink::estimateTaskMs(int(assembled.code.size()), m_taskBlock);
+        postProgramStep(estimate, true, [this, assembled](rcx::RcxLink &link) {
+            return link.downloadTask(assembled.number, assembled.code,
+                                     [this](qint64 d, qint64 t) { reportProgress(d, t); });
+        });
+    }
+    m_heldTasks.clear();
 }
 
 void InfraredControl::postProgramStep(qint64 estimate, bool task,
@@ -109,7 +144,7 @@ void InfraredControl::programStepFinished(int generation, const LinkFault &f, bo
         return;
     }
     // Done only when nothing of this program is left to send and no task is being built.
-    if (task && --m_tasksPending == 0 && !m_task && !m_programFailed) {
+    if (task && --m_tasksPending == 0 && !m_task && !m_programFailed && m_heldTasks.empty()) {
         m_programOpen = false;
         emit downloadDone(0, 0);
     }
@@ -117,6 +152,7 @@ void InfraredControl::programStepFinished(int generation, const LinkFault &f, bo
 
 void InfraredControl::downloadFirmware(const QString &path)
 {
+    sendHeldProgram();
     rcx::FirmwareImage image;
     QString error;
     if (!rcx::readFirmwareFile(path, &image, &error)) {

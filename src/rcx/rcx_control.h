@@ -97,6 +97,10 @@ class RcxControl : public QObject
     // 73: unlock firmware; "Unlock failed" on failure.
     virtual QString unlockFirmware(const QString &phrase) = 0;
 
+    // No member of the control: the compiler calls it after a program's last end task. A
+    // control that holds the tasks back until all of them assembled sends them now.
+    virtual void programComplete() {}
+
   signals:
     // After a firmware or task download; the two values are not read by the program.
     void downloadDone(int status, int value);

@@ -192,6 +192,38 @@ TEST_F(ControlOverPty, DirectCommandsGoOutInOrderAroundAHostWait)
     EXPECT_EQ(errors.count(), 1);
 }
 
+// Task 1 needs more loop variables than task 0 left: nothing may reach the brick, whose
+// slot keeps its old program.
+TEST_F(ControlOverPty, AProgramThatCannotBeAssembledLeavesTheBrickUntouched)
+{
+    auto model = std::make_shared<TaskBrick>();
+    model->tasks = {{0, QByteArray("old main")}, {1, QByteArray("old task")}};
+    connect(model);
+    QSignalSpy done(control.get(), &RcxControl::downloadDone);
+    QSignalSpy errors(control.get(), &RcxControl::errorOccurred);
+    const auto nestedLoops = [this](int task) {
+        control->beginTask(task);
+        for (int i = 0; i < 20; ++i)
+            control->beginLoop(2, 2);
+        control->playSound(0);
+        for (int i = 0; i < 20; ++i)
+            control->endLoop();
+        control->endTask();
+    };
+    control->selectProgramSlot(0);
+    nestedLoops(0);
+    control->endTask();
+    nestedLoops(1);
+    control->programComplete();
+    ASSERT_TRUE(control->waitUntilIdle(5000));
+    EXPECT_EQ(done.count(), 0);
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors[0][0].toInt(), int(rcx::AssemblyErrorNumber::OutOfVariables));
+    EXPECT_TRUE(brick->requests().isEmpty());
+    EXPECT_EQ(model->held(0), QByteArray("old main"));
+    EXPECT_EQ(model->held(1), QByteArray("old task"));
+}
+
 TEST(PortMap, DefaultsAndStoredEntries)
 {
     const QStringList defaults = {QStringLiteral("/dev/usb/legousbtower0"),

@@ -153,11 +153,14 @@ T InfraredControl::ask(std::function<T(LinkSession &)> job, T fallback, int ownM
         g.lock();
         state->done.wait_for(g, std::chrono::milliseconds(10), [&] { return state->finished; });
     }
-    if (!state->finished) {
+    const bool finished = state->finished;
+    T answer = finished ? state->value.value_or(fallback) : fallback;
+    if (!finished)
         state->abandoned = true;
-        return fallback;
-    }
-    return state->value.value_or(fallback);
+    g.unlock();
+    // The query's use of the link ends as it returns, not when the worker's notice arrives.
+    updateBusy();
+    return answer;
 }
 
 int InfraredControl::serialPortNumber() const

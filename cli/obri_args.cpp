@@ -34,8 +34,7 @@ bool TakeWiringOption(const QString &arg, MotorWiring &wiring, QString *error)
         }
         if (arg.startsWith(valued)) {
             const QString value = arg.mid(valued.size());
-            static const QStringList kValues = {u"X"_s, u"0"_s, u"1"_s, u"2"_s};
-            if (!kValues.contains(value))
+            if (!IsMotorOutput(value))
                 *error = u"%1 takes X, 0, 1 or 2, not \"%2\""_s.arg(valued.chopped(1), value);
             else
                 wiring.*option.motor = value;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 struct MotorWiring {
     QString ArmMotor = "1";
@@ -12,3 +13,18 @@ struct MotorWiring {
     bool BaseInv = false;
     bool ClawInv = false;
 };
+
+// The one rule for a motor output value, wherever it comes from: "X", "0", "1" or "2".
+inline bool IsMotorOutput(const QString &value)
+{
+    static const QStringList kOutputs = {QStringLiteral("X"), QStringLiteral("0"),
+                                         QStringLiteral("1"), QStringLiteral("2")};
+    return kOutputs.contains(value);
+}
+
+// A stored motor output; anything else (empty, a list such as "0,1", "7") is `fallback`,
+// the motor's default, so no setting can wire a motor to nothing or to a missing output.
+inline QString ValidMotorOutput(const QString &value, const QString &fallback)
+{
+    return IsMotorOutput(value) ? value : fallback;
+}

@@ -32,7 +32,7 @@ std::optional<int> AppSettings::comPort() const
         return std::nullopt;
     bool isNumber = false;
     const int value = text.trimmed().toInt(&isNumber);
-    return isNumber ? value : 0;
+    return isNumber && value >= 0 && value <= 4 ? value : 0;
 }
 
 void AppSettings::setComPort(int index)
@@ -57,11 +57,15 @@ MotorWiring AppSettings::motorWiring() const
         return ParseBoolean(m_store.ReadSetting(key, QStringLiteral("False"))).value_or(false);
     };
     MotorWiring wiring;
-    wiring.BaseMotor = m_store.ReadSetting(QStringLiteral("BaseMotor"), QStringLiteral("0"));
+    const MotorWiring defaults;
+    const auto output = [this](const QString &key, const QString &fallback) {
+        return ValidMotorOutput(m_store.ReadSetting(key, fallback), fallback);
+    };
+    wiring.BaseMotor = output(QStringLiteral("BaseMotor"), defaults.BaseMotor);
     wiring.BaseInv = flag(QStringLiteral("BaseInv"));
-    wiring.ArmMotor = m_store.ReadSetting(QStringLiteral("ArmMotor"), QStringLiteral("1"));
+    wiring.ArmMotor = output(QStringLiteral("ArmMotor"), defaults.ArmMotor);
     wiring.ArmInv = flag(QStringLiteral("ArmInv"));
-    wiring.ClawMotor = m_store.ReadSetting(QStringLiteral("ClawMotor"), QStringLiteral("2"));
+    wiring.ClawMotor = output(QStringLiteral("ClawMotor"), defaults.ClawMotor);
     wiring.ClawInv = flag(QStringLiteral("ClawInv"));
     return wiring;
 }

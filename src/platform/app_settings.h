@@ -17,9 +17,9 @@ class AppSettings
   public:
     explicit AppSettings(SettingsStore &store) : m_store(store) {}
 
-    // ComPort: 0 for the automatic search, 1-4 for COM1-COM4 (other numbers pass through).
-    // Empty when the key is absent or holds the absent marker; a text that is not a
-    // number reads as 0, the automatic search.
+    // ComPort: 0 for the automatic search, 1-4 for COM1-COM4. Empty when the key is absent
+    // or holds the absent marker; anything else (a text that is no number, a number
+    // outside 0-4) reads as 0, the automatic search, which the Port menu then shows.
     std::optional<int> comPort() const;
     void setComPort(int index);
 
@@ -27,7 +27,8 @@ class AppSettings
     std::optional<bool> autoInitialize() const;
     void setAutoInitialize(bool on);
 
-    // The six motor keys with their defaults ("0", "False", "1", "False", "2", "False").
+    // The six motor keys with their defaults ("0", "False", "1", "False", "2", "False"); a
+    // motor value other than X, 0, 1 or 2 reads as that motor's default.
     MotorWiring motorWiring() const;
     // Stores the six keys in the order BaseMotor, BaseInv, ArmMotor, ArmInv, ClawMotor, ClawInv.
     void setMotorWiring(const MotorWiring &wiring);

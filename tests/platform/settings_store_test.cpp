@@ -1,6 +1,7 @@
 #include "platform/app_settings.h"
 #include "platform/settings_store.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -38,6 +39,45 @@ TEST(MotorWiring, ComesFromTheStoreWithItsDefaults)
     EXPECT_TRUE(stored.ClawInv);
     EXPECT_FALSE(stored.BaseInv);
     EXPECT_TRUE(stored.ArmInv);
+}
+
+// One rule for every stored motor value: X, 0, 1 or 2, anything else the motor's default.
+TEST(MotorWiring, StoredValuesOutsideXAnd0To2ReadAsTheDefault)
+{
+    const struct {
+        const char *stored;
+        const char *arm; // read back; the arm's default is "1"
+    } cases[] = {{"X", "X"}, {"0", "0"},   {"2", "2"}, {"", "1"},   {"0,1", "1"},
+                 {"7", "1"}, {"abc", "1"}, {"x", "1"}, {" 2", "1"}, {"012", "1"}};
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        QFile ini(dir.filePath(u"s.ini"_s));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        // Written by hand, as a user editing the file would, lists included.
+        ini.write(QByteArray("[Settings]\nArmMotor=") + c.stored + "\nBaseMotor=" + c.stored +
+                  "\nClawMotor=" + c.stored + "\n");
+        ini.close();
+        SettingsStore store(ini.fileName());
+        const MotorWiring wiring = AppSettings(store).motorWiring();
+        EXPECT_EQ(wiring.ArmMotor, QString::fromLatin1(c.arm)) << c.stored;
+        const bool valid = QString::fromLatin1(c.arm) != u"1" || QByteArray(c.stored) == "1";
+        EXPECT_EQ(wiring.BaseMotor, valid ? QString::fromLatin1(c.stored) : u"0"_s) << c.stored;
+        EXPECT_EQ(wiring.ClawMotor, valid ? QString::fromLatin1(c.stored) : u"2"_s) << c.stored;
+    }
+}
+
+TEST(ComPort, NumbersOutside0To4ReadAsTheAutomaticSearch)
+{
+    const struct {
+        const char *stored;
+        int port;
+    } cases[] = {{"0", 0}, {"1", 1}, {"4", 4}, {"5", 0}, {"7", 0}, {"-1", 0}, {"abc", 0}};
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        SettingsStore store(dir.filePath(u"s.ini"_s));
+        store.WriteSetting(u"ComPort"_s, QString::fromLatin1(c.stored));
+        EXPECT_EQ(AppSettings(store).comPort(), std::optional<int>(c.port)) << c.stored;
+    }
 }
 
 } // namespace

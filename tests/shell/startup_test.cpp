@@ -96,7 +96,8 @@ TEST_F(ShellTest, LoadRestoresThePortSelection)
 {
     const PortCase cases[] = {{"3", {"3"}, 3, false},
                               {"0", {"0"}, 1, true},
-                              {"7", {}, 7, false},
+                              {"7", {"0"}, 1, true},
+                              {"-1", {"0"}, 1, true},
                               {"!!!", {"0"}, 1, true}};
     for (const PortCase &c : cases) {
         FrmMain &window = loadWindow({{"ComPort", c.comPort}, {"AutoInitialize", "False"}});

@@ -5,6 +5,7 @@
 #include "rcx/rcx_control.h"
 #include "shell/app_state.h"
 #include "shell/frm_main.h"
+#include "shell/program_icon.h"
 #include "tools/frm_motors.h"
 
 #include <QAction>
@@ -80,6 +81,8 @@ Startup::~Startup() = default;
 
 void Startup::start()
 {
+    // The first-run motor dialog, message boxes and every other window carry it too.
+    UseProgramIconForAllWindows();
     AppSettings stored(m_settings);
     if (stored.comPort()) {
         showMainWindow(false);

@@ -193,8 +193,11 @@ TEST_F(ControlOverPty, DirectCommandsGoOutInOrderAroundAHostWait)
 
 TEST(PortMap, DefaultsAndStoredEntries)
 {
-    EXPECT_EQ(rcx::portMapEntry(1), QStringLiteral("/dev/usb/legousbtower0"));
-    EXPECT_EQ(rcx::portMapEntry(4), QStringLiteral("virtual"));
+    const QStringList defaults = {QStringLiteral("/dev/usb/legousbtower0"),
+                                  QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyS0"),
+                                  QStringLiteral("virtual")};
+    for (int port = 1; port <= 4; ++port)
+        EXPECT_EQ(rcx::portMapEntry(port), defaults[port - 1]) << "COM" << port;
     rcx::setPortMapEntry(2, QStringLiteral("/nonexistent/tower"));
     EXPECT_EQ(rcx::portMapEntry(2), QStringLiteral("/nonexistent/tower"));
     InfraredControl control;

@@ -4,6 +4,7 @@
 #include "rcx/infrared_control.h"
 #include "shell/app_state.h"
 #include "shell/startup.h"
+#include "virtual_port.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -61,6 +62,7 @@ int main(int argc, char **argv)
         file = QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
     }
 
+    registerVirtualPort();
     SettingsStore settings;
     AppState state;
     InfraredControl control;

@@ -14,7 +14,9 @@ namespace
 
 const char kUsage[] =
     "usage: rcxsim [--link PATH] [--usb] [--rom] [--clock=real|fast] [--trace FILE]\n"
-    "              [--drop RATE] [--corrupt RATE] [--mute-after N] [--seed N]\n";
+    "              [--drop RATE] [--corrupt RATE] [--mute-after N] [--seed N]\n"
+    "              [--battery MV]\n"
+    "SIGUSR1 presses the On-Off button of a brick that was switched off.\n";
 
 int usageError(const QString &message)
 {
@@ -42,7 +44,8 @@ int main(int argc, char **argv)
         QString arg = args[i];
         QString value;
         const bool takesValue = arg == "--link" || arg == "--trace" || arg == "--drop" ||
-                                arg == "--corrupt" || arg == "--mute-after" || arg == "--seed";
+                                arg == "--corrupt" || arg == "--mute-after" || arg == "--seed" ||
+                                arg == "--battery";
         if (takesValue) {
             if (i + 1 >= args.size())
                 return usageError(QStringLiteral("%1 needs a value").arg(arg));
@@ -69,7 +72,10 @@ int main(int argc, char **argv)
             options.muteAfter = value.toInt(&ok);
         else if (arg == "--seed")
             options.seed = value.toUInt(&ok);
-        else if (arg == "--help" || arg == "-h") {
+        else if (arg == "--battery") {
+            options.batteryMillivolts = value.toInt(&ok);
+            ok = ok && options.batteryMillivolts >= 0 && options.batteryMillivolts <= 0xffff;
+        } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
         } else
@@ -84,6 +90,7 @@ int main(int argc, char **argv)
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGHUP);
+    sigaddset(&stopSignals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     VirtualRcxHost host(options);
@@ -114,7 +121,8 @@ int main(int argc, char **argv)
     std::fflush(stdout);
 
     int signal = 0;
-    sigwait(&stopSignals, &signal);
+    while (sigwait(&stopSignals, &signal) == 0 && signal == SIGUSR1)
+        host.pressOnButton();
     host.stop();
     if (!link.isEmpty())
         unlink(link.constData());

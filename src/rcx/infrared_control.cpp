@@ -151,6 +151,7 @@ QString InfraredControl::resolveDevice(QString *error)
     if (!m_virtual) {
         SimOptions options;
         options.tracePath = rcx::virtualTracePath();
+        options.batteryMillivolts = rcx::virtualBatteryMillivolts();
         QDir().mkpath(QFileInfo(options.tracePath).absolutePath());
         // A new file rather than the old one truncated: another program's virtual brick may
         // still write to the old one, and its writes would land past the end of ours.

@@ -42,6 +42,16 @@ void setPortMapEntry(int port, const QString &target)
     settings.setValue(key(port), target);
 }
 
+int virtualBatteryMillivolts()
+{
+    constexpr int kDefault = 9000;
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, kApplication, kApplication);
+    settings.beginGroup(kGroup);
+    bool ok = false;
+    const int value = settings.value(QStringLiteral("VirtualBattery")).toInt(&ok);
+    return ok && value >= 0 && value <= 0xffff ? value : kDefault;
+}
+
 QString virtualTracePath()
 {
     QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);

@@ -15,6 +15,10 @@ QString portMapEntry(int port);
 void setPortMapEntry(int port, const QString &target);
 QString defaultPortMapEntry(int port);
 
+// The battery level in millivolts the built-in virtual RCX reports (key "VirtualBattery" of
+// the same group, default 9000); read when it starts.
+int virtualBatteryMillivolts();
+
 // Where the built-in virtual RCX writes its trace.
 QString virtualTracePath();
 

@@ -14,8 +14,8 @@ namespace
 
 const char kUsage[] =
     "usage: rcxsim [--link PATH] [--usb] [--rom] [--clock=real|fast] [--trace FILE]\n"
-    "              [--drop RATE] [--corrupt RATE] [--mute-after N] [--seed N]\n"
-    "              [--battery MV]\n"
+    "              [--repeats=answer|silent] [--drop RATE] [--corrupt RATE]\n"
+    "              [--mute-after N] [--seed N] [--battery MV]\n"
     "SIGUSR1 presses the On-Off button of a brick that was switched off.\n";
 
 int usageError(const QString &message)
@@ -60,6 +60,10 @@ int main(int argc, char **argv)
             options.fastClock = false;
         else if (arg == "--clock=fast")
             options.fastClock = true;
+        else if (arg == "--repeats=answer")
+            options.silentOnRepeats = false;
+        else if (arg == "--repeats=silent")
+            options.silentOnRepeats = true;
         else if (arg == "--link")
             linkPath = value;
         else if (arg == "--trace")

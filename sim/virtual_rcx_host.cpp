@@ -1,5 +1,6 @@
 #include "virtual_rcx_host.h"
 
+#include "brick_listeners.h"
 #include "fault_injector.h"
 #include "sim_brick.h"
 #include "sim_framing.h"
@@ -46,6 +47,7 @@ struct VirtualRcxHost::Impl {
           faults(o.dropRate, o.corruptRate, o.muteAfter, o.seed)
     {
         brick.setBatteryMillivolts(o.batteryMillivolts);
+        brick.setSilentOnRepeats(o.silentOnRepeats);
     }
 
     void serve();
@@ -103,8 +105,8 @@ bool VirtualRcxHost::start(QString *error)
         if (!d->traceFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
             return fail(QStringLiteral("Cannot write the trace file %1: %2")
                             .arg(d->options.tracePath, d->traceFile.errorString()));
-        d->brick.vm().setTraceSink([impl = d.get()](const QString &line) { impl->trace(line); });
     }
+    d->brick.vm().setTraceSink([impl = d.get()](const QString &line) { impl->trace(line); });
     d->brick.vm().setVirtualTime(d->options.fastClock);
     char name[256] = {};
     if (openpty(&d->master, &d->slave, name, nullptr, nullptr) != 0)
@@ -165,6 +167,9 @@ void VirtualRcxHost::stop()
 
 void VirtualRcxHost::Impl::trace(const QString &line)
 {
+    sim::PublishBrickLine(line);
+    if (!traceFile.isOpen())
+        return;
     traceFile.write(line.toUtf8() + '\n');
     traceFile.flush();
 }

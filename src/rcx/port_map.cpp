@@ -1,8 +1,6 @@
 #include "rcx/port_map.h"
 
-#include <QDir>
 #include <QSettings>
-#include <QStandardPaths>
 
 namespace rcx
 {
@@ -41,23 +39,4 @@ void setPortMapEntry(int port, const QString &target)
     settings.beginGroup(kGroup);
     settings.setValue(key(port), target);
 }
-
-int virtualBatteryMillivolts()
-{
-    constexpr int kDefault = 9000;
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, kApplication, kApplication);
-    settings.beginGroup(kGroup);
-    bool ok = false;
-    const int value = settings.value(QStringLiteral("VirtualBattery")).toInt(&ok);
-    return ok && value >= 0 && value <= 0xffff ? value : kDefault;
-}
-
-QString virtualTracePath()
-{
-    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (cache.isEmpty())
-        cache = QDir::homePath() + QStringLiteral("/.cache");
-    return cache + QStringLiteral("/ximora2/virtual-rcx.trace");
-}
-
 } // namespace rcx

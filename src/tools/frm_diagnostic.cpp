@@ -101,6 +101,10 @@ FrmDiagnostic::FrmDiagnostic(RcxControl &control, std::function<bool()> portInit
     m_tmrUpdate = (clock ? *clock : SystemPanelClock())
                       .createTimer(kRefreshMs, QStringLiteral("tmrUpdate"), this);
     connect(m_tmrUpdate, &PanelTimer::timeout, this, &FrmDiagnostic::refresh);
+    connect(&m_control, &RcxControl::busyChanged, this, [this](bool busy) {
+        if (!busy && m_held)
+            refresh();
+    });
 }
 
 FrmDiagnostic::~FrmDiagnostic() = default;
@@ -143,6 +147,10 @@ void FrmDiagnostic::refresh()
     // The control lets events run while it waits for the tower, so a tick or a second call
     // can arrive inside a refresh: it is skipped, never stacked.
     if (m_refreshing || m_closed)
+        return;
+    // Questions to the brick wait behind a download or a command on the link.
+    m_held = m_control.isBusy();
+    if (m_held)
         return;
     m_refreshing = true;
     const QPointer<FrmDiagnostic> alive(this);

@@ -24,8 +24,11 @@ class FrmDiagnostic : public QDialog
                   QWidget *parent = nullptr, PanelClock *clock = nullptr);
     ~FrmDiagnostic() override;
 
-    // One reading of tower, RCX and battery; a tick that comes while one runs is skipped.
+    // One reading of tower, RCX and battery. While the link is busy with another command it
+    // waits for the link to come free; a tick that comes while one runs is skipped.
     void refresh();
+    // A refresh is running or waiting for the link.
+    bool refreshUnderWay() const { return m_refreshing || m_held; }
 
     void done(int result) override;
 
@@ -43,6 +46,7 @@ class FrmDiagnostic : public QDialog
     bool m_opened = false;
     bool m_closed = false;
     bool m_refreshing = false;
+    bool m_held = false;
     PanelTimer *m_tmrUpdate = nullptr;
     QLabel *m_lblTowerConnected = nullptr;
     QLabel *m_lblTowerWorking = nullptr;

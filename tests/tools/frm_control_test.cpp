@@ -292,6 +292,11 @@ struct FaultCase {
     const char *error;
 };
 
+void PrintTo(const FaultCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ControlFaultTest : public ControlPanelTest, public ::testing::WithParamInterface<FaultCase>
 {
 };

@@ -27,7 +27,8 @@ class DiagnosticPanelTest : public ToolPanelTest
         panel = std::make_unique<FrmDiagnostic>(
             control, [initializeEnabled] { return initializeEnabled; }, nullptr, &clock);
         panel->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return text("lblRCXFound") != "---"; }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return text("lblRCXFound") != "---" && !panel->refreshUnderWay(); }, 10000))
             << "the opening refresh";
         return *panel;
     }
@@ -185,6 +186,21 @@ TEST_F(DiagnosticPanelTest, TurnOffRcxThenTheBrickPressedOnAgain)
     EXPECT_EQ(battery(), "on 9000 9000/9000");
 }
 
+TEST_F(DiagnosticPanelTest, RefreshWaitsForTheLinkWhileItIsBusy)
+{
+    VirtualBrick &rcx = brick();
+    ASSERT_TRUE(rcx.started);
+    open(rcx.control);
+    rcx.host->setBatteryMillivolts(8500);
+    rcx.control.wait(kSourceConstant, 50); // the link is busy for half a second
+    ASSERT_TRUE(rcx.control.isBusy());
+    clock.advance(2000);
+    EXPECT_TRUE(panel->refreshUnderWay());
+    EXPECT_EQ(text("lblBatteryLevel"), "9000");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->refreshUnderWay(); }, 10000));
+    EXPECT_EQ(text("lblBatteryLevel"), "8500");
+}
+
 TEST_F(DiagnosticPanelTest, UnpluggedTowerOnTheRealControl)
 {
     VirtualBrick &rcx = brick();
@@ -287,7 +303,7 @@ TEST_F(DiagnosticPanelTest, SilentBrickRefreshEndsWithinItsPeriodAndTheWindowAns
     QObject::connect(&click, &QTimer::timeout, [&] {
         ++answered;
         if (answered == 3)
-            tick(); // a tick inside the refresh is skipped, not stacked
+            clock.advance(2000); // a tick inside the refresh is skipped, not stacked
     });
     click.start();
     QElapsedTimer took;

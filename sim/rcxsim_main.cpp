@@ -16,6 +16,7 @@ const char kUsage[] =
     "usage: rcxsim [--link PATH] [--usb] [--rom] [--clock=real|fast] [--trace FILE]\n"
     "              [--repeats=answer|silent] [--drop RATE] [--corrupt RATE]\n"
     "              [--mute-after N] [--seed N] [--battery MV]\n"
+    "       rcxsim --help | --version\n"
     "SIGUSR1 presses the On-Off button of a brick that was switched off.\n";
 
 int usageError(const QString &message)
@@ -81,6 +82,9 @@ int main(int argc, char **argv)
             ok = ok && options.batteryMillivolts >= 0 && options.batteryMillivolts <= 0xffff;
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::fputs("rcxsim " XIMORA_VERSION "\n", stdout);
             return 0;
         } else
             return usageError(QStringLiteral("unknown option %1").arg(arg));

@@ -9,6 +9,7 @@
 #include "language/compiler.h"
 #include "rcx/bytecode_recorder.h"
 #include "rcx/call_log_control.h"
+#include "virtual_port.h"
 
 #include <QCoreApplication>
 
@@ -100,6 +101,7 @@ int Compile(const QStringList &rest)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    registerVirtualPort();
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return Usage();

@@ -14,7 +14,8 @@ namespace
 
 const char kUsage[] =
     "usage: rcxsim [--link PATH] [--usb] [--rom] [--clock=real|fast] [--trace FILE]\n"
-    "              [--drop RATE] [--corrupt RATE] [--mute-after N] [--seed N]\n";
+    "              [--repeats=answer|silent] [--drop RATE] [--corrupt RATE]\n"
+    "              [--mute-after N] [--seed N]\n";
 
 int usageError(const QString &message)
 {
@@ -57,6 +58,10 @@ int main(int argc, char **argv)
             options.fastClock = false;
         else if (arg == "--clock=fast")
             options.fastClock = true;
+        else if (arg == "--repeats=answer")
+            options.silentOnRepeats = false;
+        else if (arg == "--repeats=silent")
+            options.silentOnRepeats = true;
         else if (arg == "--link")
             linkPath = value;
         else if (arg == "--trace")

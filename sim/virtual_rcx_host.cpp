@@ -46,6 +46,7 @@ struct VirtualRcxHost::Impl {
         : options(o), brick(o.romOnly, o.seed),
           faults(o.dropRate, o.corruptRate, o.muteAfter, o.seed)
     {
+        brick.setSilentOnRepeats(o.silentOnRepeats);
     }
 
     void serve();

@@ -3,19 +3,15 @@
 #include "rcx/assembler.h"
 #include "rcx/link_worker.h"
 #include "rcx/opcodes.h"
+#include "rcx/port_backend.h"
 #include "rcx/port_map.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QThread>
 
 #include <condition_variable>
 #include <mutex>
-
-#include "virtual_rcx_host.h"
 
 using rcx::LinkFault;
 using rcx::LinkSession;
@@ -54,8 +50,7 @@ InfraredControl::~InfraredControl()
 {
     m_worker->cancelAll();
     m_worker.reset();
-    if (m_virtual)
-        m_virtual->stop();
+    m_backends.clear();
 }
 
 void InfraredControl::setDeviceOverride(const QString &path, rcx::TowerKind kind)
@@ -141,32 +136,31 @@ QString InfraredControl::portLabel() const
     return m_override.isEmpty() ? QStringLiteral("COM%1").arg(m_port) : m_override;
 }
 
-QString InfraredControl::resolveDevice(QString *error)
+QString InfraredControl::resolveDevice(rcx::TowerKind *kind, QString *error)
 {
-    if (!m_override.isEmpty())
+    if (!m_override.isEmpty()) {
+        *kind = m_overrideKind;
         return m_override;
-    const QString entry = rcx::portMapEntry(m_port);
-    if (entry != QLatin1String(rcx::kVirtualPort))
-        return entry;
-    if (!m_virtual) {
-        SimOptions options;
-        options.tracePath = rcx::virtualTracePath();
-        QDir().mkpath(QFileInfo(options.tracePath).absolutePath());
-        // A new file rather than the old one truncated: another program's virtual brick may
-        // still write to the old one, and its writes would land past the end of ours.
-        QFile::remove(options.tracePath);
-        auto host = std::make_unique<VirtualRcxHost>(options);
-        if (!host->start(error))
-            return QString();
-        m_virtual = std::move(host);
     }
-    return m_virtual->devicePath();
+    const QString entry = rcx::portMapEntry(m_port);
+    auto it = m_backends.find(entry);
+    if (it == m_backends.end()) {
+        std::unique_ptr<rcx::PortBackend> backend = rcx::makePortBackend(entry);
+        if (!backend) {
+            *kind = rcx::towerKindForPath(entry);
+            return entry; // a device path
+        }
+        it = m_backends.emplace(entry, std::move(backend)).first;
+    }
+    *kind = it->second->towerKind();
+    return it->second->devicePath(error);
 }
 
 bool InfraredControl::openCommunication()
 {
     QString error;
-    const QString path = resolveDevice(&error);
+    rcx::TowerKind kind = rcx::TowerKind::Serial;
+    const QString path = resolveDevice(&kind, &error);
     if (path.isEmpty())
         return false;
     m_worker->cancelAll();
@@ -179,7 +173,6 @@ bool InfraredControl::openCommunication()
     const QString label = portLabel();
     const int block = m_taskBlock;
     const auto *cancel = m_worker->cancelFlag();
-    const rcx::TowerKind kind = m_override.isEmpty() ? rcx::towerKindForPath(path) : m_overrideKind;
     return ask<bool>(
         [path, kind, label, block, cancel](LinkSession &s) {
             s.link.reset();

@@ -1,6 +1,7 @@
 // The real RCX control: speaks the infrared protocol through a serial or USB tower, or the
 // built-in virtual RCX, on a worker thread. Steps between begin task and end task become
-// byte code; end task queues the task; events arrive on the control's own thread.
+// byte code; end task queues the task; events arrive on the control's own thread. Ports
+// that are no device (the built-in virtual RCX) come from rcx/port_backend.h.
 #pragma once
 
 #include "rcx/byte_pipe.h"
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -20,10 +22,10 @@ class LinkWorker;
 class ProgramAssembler;
 class TaskAssembler;
 struct LinkSession;
+class PortBackend;
 struct LinkFault;
 class RcxLink;
 } // namespace rcx
-class VirtualRcxHost;
 
 class InfraredControl : public RcxControl
 {
@@ -87,7 +89,7 @@ class InfraredControl : public RcxControl
     void programStepFinished(int generation, const rcx::LinkFault &f, bool task);
     void reportError(int number, const QString &text);
     void reportProgress(qint64 done, qint64 total);
-    QString resolveDevice(QString *error);
+    QString resolveDevice(rcx::TowerKind *kind, QString *error);
     QString portLabel() const;
     qint64 outstandingMs() const;
     void settle(int connection, qint64 estimate);
@@ -98,7 +100,8 @@ class InfraredControl : public RcxControl
     QString m_devicePath;
     int m_taskBlock;
     std::unique_ptr<rcx::LinkWorker> m_worker;
-    std::unique_ptr<VirtualRcxHost> m_virtual;
+    // Ports served by the program itself (the built-in virtual RCX), made on first use.
+    std::map<QString, std::unique_ptr<rcx::PortBackend>> m_backends;
     std::unique_ptr<rcx::ProgramAssembler> m_program;
     std::unique_ptr<rcx::TaskAssembler> m_task;
     // The program download under way: its number, tasks on their way, whether it failed.

@@ -3,6 +3,7 @@
 #include "rcx/infrared_control.h"
 #include "shell/app_state.h"
 #include "shell/startup.h"
+#include "virtual_port.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Ximora2"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    registerVirtualPort();
     SettingsStore settings;
     AppState state;
     InfraredControl control;

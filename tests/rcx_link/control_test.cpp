@@ -4,6 +4,7 @@
 #include "rcx/assembler.h"
 #include "rcx/infrared_control.h"
 #include "rcx/port_map.h"
+#include "virtual_port.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -214,9 +215,10 @@ TEST(PortMap, DefaultsAndStoredEntries)
 TEST(VirtualBrickTrace, ALaterBrickGetsAFileOfItsOwn)
 {
     const auto trace = [] {
-        QFile file(rcx::virtualTracePath());
+        QFile file(virtualTracePath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
+    registerVirtualPort();
     InfraredControl first;
     first.setSerialPortNumber(4);
     ASSERT_TRUE(first.openCommunication());

@@ -47,10 +47,11 @@ class LinkOverPty : public ::testing::Test
     std::unique_ptr<rcx::RcxLink> link;
 };
 
-TEST_F(LinkOverPty, RepeatedCommandsAndRetriesFlipTheToggleBit)
+TEST_F(LinkOverPty, NewCommandsFlipTheToggleBitAndRetriesRepeatTheMessage)
 {
     int seen = 0;
-    // The first Alive's reply is lost; the retry must not repeat the identical opcode.
+    // The first Alive's reply is lost; the retry is the identical message, so a brick that
+    // heard it does not take it for a new command.
     connect([&](const QByteArray &) -> std::optional<QByteArray> {
         if (seen++ == 0)
             return std::nullopt;
@@ -60,7 +61,7 @@ TEST_F(LinkOverPty, RepeatedCommandsAndRetriesFlipTheToggleBit)
     EXPECT_TRUE(link->alive().ok());
     EXPECT_TRUE(link->direct(QByteArray::fromHex("5105")).ok());
     EXPECT_TRUE(link->direct(QByteArray::fromHex("5105")).ok());
-    EXPECT_EQ(opcodesSent(), (QList<uint8_t>{0x10, 0x18, 0x10, 0x51, 0x59}));
+    EXPECT_EQ(opcodesSent(), (QList<uint8_t>{0x10, 0x10, 0x18, 0x51, 0x59}));
     EXPECT_EQ(link->transport().stats().retries, 1);
 }
 

@@ -11,6 +11,7 @@
 #include "shell/app_state.h"
 #include "shell/frm_main.h"
 #include "shell/startup.h"
+#include "virtual_port.h"
 
 #include <QAction>
 #include <QFile>
@@ -41,6 +42,7 @@ class VirtualArm : public testing::Test
 
 TEST_F(VirtualArm, DrawsTheArmRisingWhileAProgramRunsOnTheBuiltInRcx)
 {
+    registerVirtualPort();
     m_settings.WriteSetting("ComPort", "4"); // COM4 is the built-in virtual RCX
     m_settings.WriteSetting("AutoInitialize", "False");
     AppState state;

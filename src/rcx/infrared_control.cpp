@@ -69,6 +69,37 @@ void InfraredControl::setProgressHandler(std::function<void(qint64, qint64)> han
     m_progress = std::move(handler);
 }
 
+void InfraredControl::postJob(std::function<void(LinkSession *)> job,
+                              std::function<void()> afterwards)
+{
+    m_jobsInFlight.fetch_add(1);
+    updateBusy();
+    m_worker->post(
+        [this, job = std::move(job), afterwards = std::move(afterwards)](LinkSession *s) {
+            job(s);
+            m_jobsInFlight.fetch_sub(1);
+            if (afterwards)
+                afterwards();
+            QMetaObject::invokeMethod(
+                this, [this] { updateBusy(); }, Qt::QueuedConnection);
+        });
+}
+
+bool InfraredControl::isBusy() const
+{
+    // A program counts from its slot selection until it is on the brick or has failed.
+    return m_jobsInFlight.load() > 0 || m_task || (m_programOpen && !m_programFailed);
+}
+
+void InfraredControl::updateBusy()
+{
+    const bool busy = isBusy();
+    if (busy == m_busyShown)
+        return;
+    m_busyShown = busy;
+    emit busyChanged(busy);
+}
+
 bool InfraredControl::waitUntilIdle(int timeoutMs)
 {
     QElapsedTimer clock;
@@ -94,15 +125,18 @@ T InfraredControl::ask(std::function<T(LinkSession &)> job, T fallback, int ownM
         std::optional<T> value;
     };
     auto state = std::make_shared<State>();
-    m_worker->post([state, job](LinkSession *s) {
-        std::optional<T> value;
-        if (s && !state->abandoned)
-            value = job(*s);
-        std::lock_guard<std::mutex> g(state->lock);
-        state->value = std::move(value);
-        state->finished = true;
-        state->done.notify_all();
-    });
+    auto value = std::make_shared<std::optional<T>>();
+    postJob(
+        [state, value, job](LinkSession *s) {
+            if (s && !state->abandoned)
+                *value = job(*s);
+        },
+        [state, value] {
+            std::lock_guard<std::mutex> g(state->lock);
+            state->value = std::move(*value);
+            state->finished = true;
+            state->done.notify_all();
+        });
     // Bounded: this query's own worst case plus the work queued ahead of it.
     const qint64 budget = ownMs + outstandingMs() + kQuerySlackMs;
     QElapsedTimer clock;
@@ -114,11 +148,14 @@ T InfraredControl::ask(std::function<T(LinkSession &)> job, T fallback, int ownM
         g.lock();
         state->done.wait_for(g, std::chrono::milliseconds(10), [&] { return state->finished; });
     }
-    if (!state->finished) {
+    const bool finished = state->finished;
+    T answer = finished ? state->value.value_or(fallback) : fallback;
+    if (!finished)
         state->abandoned = true;
-        return fallback;
-    }
-    return state->value.value_or(fallback);
+    g.unlock();
+    // The query's use of the link ends as it returns, not when the worker's notice arrives.
+    updateBusy();
+    return answer;
 }
 
 int InfraredControl::serialPortNumber() const
@@ -200,12 +237,13 @@ void InfraredControl::closeCommunication()
     m_queuedMs = 0;
     m_connection++;
     m_task.reset();
-    m_worker->post([](LinkSession *s) {
+    postJob([](LinkSession *s) {
         if (!s)
             return;
         s->link.reset();
         s->pipe.reset();
     });
+    updateBusy();
 }
 
 bool InfraredControl::towerConnected()
@@ -288,7 +326,7 @@ void InfraredControl::reportProgress(qint64 done, qint64 total)
 void InfraredControl::sendDirect(const QByteArray &bytes)
 {
     const QString notOpen = QStringLiteral("Port not open (%1)").arg(portLabel());
-    m_worker->post([this, bytes, notOpen](LinkSession *s) {
+    postJob([this, bytes, notOpen](LinkSession *s) {
         if (!s)
             return;
         rcx::RcxLink *link = rcx::liveLink(*s);
@@ -411,7 +449,7 @@ void InfraredControl::wait(int source, int time)
     const auto *cancel = m_worker->cancelFlag();
     const int connection = m_connection;
     m_queuedMs += ms;
-    m_worker->post([this, ms, cancel, connection](LinkSession *s) {
+    postJob([this, ms, cancel, connection](LinkSession *s) {
         QElapsedTimer clock;
         clock.start();
         while (s && !cancel->load() && clock.elapsed() < ms)

@@ -71,9 +71,16 @@ class InfraredControl : public RcxControl
     void stopAllTasks() override;
     void downloadFirmware(const QString &path) override;
     QString unlockFirmware(const QString &phrase) override;
+    bool isBusy() const override;
 
   private:
     struct Query;
+    // Queues `job` on the worker, counted as link use until it has run; `afterwards` runs on
+    // the worker once the count has dropped (a waiting query wakes only then).
+    void postJob(std::function<void(rcx::LinkSession *)> job,
+                 std::function<void()> afterwards = {});
+    // Announces a change of isBusy().
+    void updateBusy();
     // Runs `job` on the worker and waits for its answer while events keep flowing.
     template <typename T> T ask(std::function<T(rcx::LinkSession &)> job, T fallback, int ownMs);
     // A direct command with an empty reply; its failure becomes the error event.
@@ -113,4 +120,6 @@ class InfraredControl : public RcxControl
     int m_connection = 0;  // counts opens and closes
     std::atomic<int> m_failedGeneration{-1}; // written by the worker: skip this program's tasks
     std::function<void(qint64, qint64)> m_progress;
+    std::atomic<int> m_jobsInFlight{0}; // posted jobs that have not finished running
+    bool m_busyShown = false;           // the value busyChanged last announced
 };

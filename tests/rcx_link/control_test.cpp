@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace
@@ -169,6 +170,43 @@ TEST_F(ControlOverPty, QueriesAnswerFromTheBrickOrGiveTheirEmptyValue)
     EXPECT_TRUE(control->towerWorking()); // the echo still comes back
     brick->hangUp();
     EXPECT_FALSE(control->towerWorking());
+}
+
+// Busy from the first call of a program until its last task is on the brick or it failed,
+// announced after the download's own event; a query is busy only while it waits.
+TEST_F(ControlOverPty, BusyWhileTheLinkIsInUse)
+{
+    const struct {
+        const char *name;
+        int memory;
+        const char *outcome;
+    } cases[] = {{"program on the brick", 0, "done"}, {"memory full", 10, "error"}};
+    for (const auto &c : cases) {
+        auto model = std::make_shared<TaskBrick>();
+        if (c.memory)
+            model->memory = c.memory;
+        connect(model);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(control->isBusy()) << c.name;
+
+        bool busyInsideQuery = false;
+        QTimer::singleShot(0, control.get(), [&] { busyInsideQuery = control->isBusy(); });
+        EXPECT_FALSE(control->versionText().isEmpty());
+        EXPECT_TRUE(busyInsideQuery) << c.name;
+        EXPECT_FALSE(control->isBusy()) << c.name;
+        QCoreApplication::processEvents();
+
+        QStringList seen;
+        QObject::connect(control.get(), &RcxControl::busyChanged,
+                         [&](bool busy) { seen << (busy ? "busy" : "idle"); });
+        QObject::connect(control.get(), &RcxControl::downloadDone, [&] { seen << "done"; });
+        QObject::connect(control.get(), &RcxControl::errorOccurred, [&] { seen << "error"; });
+        compileTwoTasks();
+        EXPECT_TRUE(control->isBusy()) << c.name;
+        ASSERT_TRUE(control->waitUntilIdle(20000)) << c.name;
+        (void)QTest::qWaitFor([&] { return seen.contains("idle"); }, 2000);
+        EXPECT_EQ(seen, QStringList({"busy", c.outcome, "idle"})) << c.name;
+    }
 }
 
 TEST_F(ControlOverPty, DirectCommandsGoOutInOrderAroundAHostWait)

@@ -1,7 +1,10 @@
 // ximora2: the desktop program. It reads no command line of its own.
+#include "platform/program_launcher.h"
+#include "platform/registry.h"
 #include "platform/settings_store.h"
 #include "rcx/infrared_control.h"
 #include "shell/app_state.h"
+#include "shell/start_registration.h"
 #include "shell/startup.h"
 
 #include <QApplication>
@@ -11,6 +14,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ximora2"));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // The About box finds the hyperlink library and the system-information tool here.
+    const Registry registry;
+    RegisterHalvexLibrary(registry, QApplication::applicationDirPath());
+    RecordSystemInformationTool(registry, ProgramLauncher());
 
     SettingsStore settings;
     AppState state;

@@ -90,6 +90,12 @@ std::optional<ObriArgs> ParseObriArgs(const QStringList &args, ObriOptionSet acc
             }
             if (!TakeSlot(value, result.slot, error))
                 return std::nullopt;
+        } else if (accepted.output && (arg == "-o"_L1 || arg.startsWith("--output="_L1))) {
+            if (arg == "-o"_L1 && ++i >= args.size()) {
+                *error = u"-o needs a file name"_s;
+                return std::nullopt;
+            }
+            result.output = arg == "-o"_L1 ? args[i] : arg.mid(9);
         } else if (accepted.bytecode && arg == "--bytecode"_L1) {
             result.bytecode = true;
         } else if (arg.startsWith("--"_L1)) {

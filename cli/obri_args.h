@@ -16,6 +16,7 @@ struct ObriArgs {
     MotorWiring wiring;
     int slot = 0;          // program slot 0-4 (--slot takes 1-5, as the Slot menu shows)
     bool bytecode = false; // --bytecode
+    QString output;        // -o FILE
     QStringList files;     // the positional arguments
 };
 
@@ -23,6 +24,7 @@ struct ObriArgs {
 struct ObriOptionSet {
     bool slot = false;
     bool bytecode = false;
+    bool output = false;
 };
 
 // Parses `args`; the wiring starts from the settings store and the options override it.

@@ -2,12 +2,14 @@
 // translation on a program file; the RCX commands go to the link code.
 #include "link_commands.h"
 #include "obri_args.h"
+#include "plot_command.h"
 
 #include "document/task_table.h"
 #include "language/checker.h"
 #include "language/compiler.h"
 #include "rcx/bytecode_recorder.h"
 #include "rcx/call_log_control.h"
+#include "virtual_port.h"
 
 #include <QCoreApplication>
 
@@ -19,7 +21,9 @@ namespace
 const char *const kUsage =
     "usage: obri check [wiring] FILE.obx\n"
     "       obri compile [wiring] [--slot N] [--bytecode] FILE.obx\n"
+    "       obri plot [wiring] TRACE -o FILE.svg\n"
     "       obri download|run|stop|status|firmware ...\n"
+    "       obri --help | --version\n"
     "wiring: --arm=V --base=V --claw=V (V: X, 0, 1, 2), --arm-inv --base-inv --claw-inv\n";
 
 int Usage(const QString &problem = {})
@@ -98,6 +102,7 @@ int Compile(const QStringList &rest)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    registerVirtualPort();
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return Usage();
@@ -106,12 +111,18 @@ int main(int argc, char **argv)
         return Check(args);
     if (command == "compile"_L1)
         return Compile(args);
+    if (command == "plot"_L1)
+        return RunPlotCommand(args);
     static const QStringList kLinkCommands = {u"download"_s, u"run"_s, u"stop"_s, u"status"_s,
                                               u"firmware"_s};
     if (kLinkCommands.contains(command))
         return RunLinkCommand(command, args);
     if (command == "--help"_L1 || command == "-h"_L1 || command == "help"_L1) {
         fputs(kUsage, stdout);
+        return 0;
+    }
+    if (command == "--version"_L1) {
+        fputs("obri " XIMORA_VERSION "\n", stdout);
         return 0;
     }
     return Usage(u"unknown command \"%1\""_s.arg(command));

@@ -14,7 +14,9 @@ namespace
 
 const char kUsage[] =
     "usage: rcxsim [--link PATH] [--usb] [--rom] [--clock=real|fast] [--trace FILE]\n"
-    "              [--drop RATE] [--corrupt RATE] [--mute-after N] [--seed N]\n";
+    "              [--repeats=answer|silent] [--drop RATE] [--corrupt RATE]\n"
+    "              [--mute-after N] [--seed N]\n"
+    "       rcxsim --help | --version\n";
 
 int usageError(const QString &message)
 {
@@ -57,6 +59,10 @@ int main(int argc, char **argv)
             options.fastClock = false;
         else if (arg == "--clock=fast")
             options.fastClock = true;
+        else if (arg == "--repeats=answer")
+            options.silentOnRepeats = false;
+        else if (arg == "--repeats=silent")
+            options.silentOnRepeats = true;
         else if (arg == "--link")
             linkPath = value;
         else if (arg == "--trace")
@@ -71,6 +77,9 @@ int main(int argc, char **argv)
             options.seed = value.toUInt(&ok);
         else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::fputs("rcxsim " XIMORA_VERSION "\n", stdout);
             return 0;
         } else
             return usageError(QStringLiteral("unknown option %1").arg(arg));

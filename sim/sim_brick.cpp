@@ -66,7 +66,7 @@ std::optional<QByteArray> SimBrick::handle(const QByteArray &request)
     // The same opcode twice in a row is a retransmission after a lost reply: the brick
     // already acted on it, so it only repeats its answer.
     if (op == lastOpcode_)
-        return lastReply_;
+        return silentOnRepeats_ ? std::nullopt : std::optional<QByteArray>(lastReply_);
     std::optional<QByteArray> data = dispatch(rcx::plain(op), request.mid(1));
     if (!data)
         return std::nullopt;

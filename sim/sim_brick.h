@@ -24,8 +24,11 @@ class SimBrick
     const BrickVm &vm() const { return vm_; }
     // The reply payload (opcode + data) for one request, or nothing when the brick stays
     // silent (unknown request, wrong key, ROM without firmware, powered off). A repeated
-    // opcode is not acted on again; it gets the previous answer.
+    // opcode is not acted on again; it gets the previous answer, or silence when the brick
+    // is set to stay silent on repeats.
     std::optional<QByteArray> handle(const QByteArray &request);
+    // Public sources disagree on what a real brick does with a repeat; both are offered.
+    void setSilentOnRepeats(bool silent) { silentOnRepeats_ = silent; }
 
     bool hasFirmware() const { return mode_ == Mode::Firmware; }
     // True while a fast-download helper image is the running firmware's job.
@@ -54,6 +57,7 @@ class SimBrick
     Mode mode_;
     bool fastFraming_ = false;
     int lastOpcode_ = -1;
+    bool silentOnRepeats_ = false;
     QByteArray lastReply_;
     std::array<Program, kPrograms> programs_{};
     int program_ = 0;

@@ -1,5 +1,6 @@
 #include "virtual_rcx_host.h"
 
+#include "brick_listeners.h"
 #include "fault_injector.h"
 #include "sim_brick.h"
 #include "sim_framing.h"
@@ -45,6 +46,7 @@ struct VirtualRcxHost::Impl {
         : options(o), brick(o.romOnly, o.seed),
           faults(o.dropRate, o.corruptRate, o.muteAfter, o.seed)
     {
+        brick.setSilentOnRepeats(o.silentOnRepeats);
     }
 
     void serve();
@@ -101,8 +103,8 @@ bool VirtualRcxHost::start(QString *error)
         if (!d->traceFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
             return fail(QStringLiteral("Cannot write the trace file %1: %2")
                             .arg(d->options.tracePath, d->traceFile.errorString()));
-        d->brick.vm().setTraceSink([impl = d.get()](const QString &line) { impl->trace(line); });
     }
+    d->brick.vm().setTraceSink([impl = d.get()](const QString &line) { impl->trace(line); });
     d->brick.vm().setVirtualTime(d->options.fastClock);
     char name[256] = {};
     if (openpty(&d->master, &d->slave, name, nullptr, nullptr) != 0)
@@ -148,6 +150,9 @@ void VirtualRcxHost::stop()
 
 void VirtualRcxHost::Impl::trace(const QString &line)
 {
+    sim::PublishBrickLine(line);
+    if (!traceFile.isOpen())
+        return;
     traceFile.write(line.toUtf8() + '\n');
     traceFile.flush();
 }

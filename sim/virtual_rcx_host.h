@@ -9,10 +9,11 @@
 #include <memory>
 
 struct SimOptions {
-    bool usb = false;       // no tower echo
-    bool romOnly = false;   // start without firmware (FW 0.0)
-    bool fastClock = false; // answer at once, run programs in virtual time
-    QString tracePath;      // one line per observable change; empty = no trace
+    bool usb = false;             // no tower echo
+    bool romOnly = false;         // start without firmware (FW 0.0)
+    bool fastClock = false;       // answer at once, run programs in virtual time
+    bool silentOnRepeats = false; // a repeated request gets silence, not the previous reply
+    QString tracePath;            // one line per observable change; empty = no trace
     double dropRate = 0, corruptRate = 0;
     int muteAfter = -1; // stop answering after this many packets; -1 = never
     quint32 seed = 1;

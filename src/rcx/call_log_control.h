@@ -24,6 +24,13 @@ class CallLogControl : public RcxControl
     void setRcxFound(bool found) { m_rcxFound = found; }
     void setBattery(int millivolts) { m_battery = millivolts; }
     void setUnlockResult(const QString &result) { m_unlockResult = result; }
+    // Stands for a link in use; announces the change as the real control does.
+    void setBusy(bool busy)
+    {
+        if (busy != m_busy)
+            emit busyChanged(m_busy = busy);
+    }
+    bool isBusy() const override { return m_busy; }
 
     // Raise the control's events as the real control would.
     void emitDownloadDone(int status = 0, int value = 0) { emit downloadDone(status, value); }
@@ -72,4 +79,5 @@ class CallLogControl : public RcxControl
     bool m_rcxFound = true;
     int m_battery = 0;
     QString m_unlockResult;
+    bool m_busy = false;
 };

@@ -3,19 +3,15 @@
 #include "rcx/assembler.h"
 #include "rcx/link_worker.h"
 #include "rcx/opcodes.h"
+#include "rcx/port_backend.h"
 #include "rcx/port_map.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QThread>
 
 #include <condition_variable>
 #include <mutex>
-
-#include "virtual_rcx_host.h"
 
 using rcx::LinkFault;
 using rcx::LinkSession;
@@ -54,8 +50,7 @@ InfraredControl::~InfraredControl()
 {
     m_worker->cancelAll();
     m_worker.reset();
-    if (m_virtual)
-        m_virtual->stop();
+    m_backends.clear();
 }
 
 void InfraredControl::setDeviceOverride(const QString &path, rcx::TowerKind kind)
@@ -72,6 +67,37 @@ void InfraredControl::setTaskBlockSize(int bytes)
 void InfraredControl::setProgressHandler(std::function<void(qint64, qint64)> handler)
 {
     m_progress = std::move(handler);
+}
+
+void InfraredControl::postJob(std::function<void(LinkSession *)> job,
+                              std::function<void()> afterwards)
+{
+    m_jobsInFlight.fetch_add(1);
+    updateBusy();
+    m_worker->post(
+        [this, job = std::move(job), afterwards = std::move(afterwards)](LinkSession *s) {
+            job(s);
+            m_jobsInFlight.fetch_sub(1);
+            if (afterwards)
+                afterwards();
+            QMetaObject::invokeMethod(
+                this, [this] { updateBusy(); }, Qt::QueuedConnection);
+        });
+}
+
+bool InfraredControl::isBusy() const
+{
+    // A program counts from its slot selection until it is on the brick or has failed.
+    return m_jobsInFlight.load() > 0 || m_task || (m_programOpen && !m_programFailed);
+}
+
+void InfraredControl::updateBusy()
+{
+    const bool busy = isBusy();
+    if (busy == m_busyShown)
+        return;
+    m_busyShown = busy;
+    emit busyChanged(busy);
 }
 
 bool InfraredControl::waitUntilIdle(int timeoutMs)
@@ -99,15 +125,18 @@ T InfraredControl::ask(std::function<T(LinkSession &)> job, T fallback, int ownM
         std::optional<T> value;
     };
     auto state = std::make_shared<State>();
-    m_worker->post([state, job](LinkSession *s) {
-        std::optional<T> value;
-        if (s && !state->abandoned)
-            value = job(*s);
-        std::lock_guard<std::mutex> g(state->lock);
-        state->value = std::move(value);
-        state->finished = true;
-        state->done.notify_all();
-    });
+    auto value = std::make_shared<std::optional<T>>();
+    postJob(
+        [state, value, job](LinkSession *s) {
+            if (s && !state->abandoned)
+                *value = job(*s);
+        },
+        [state, value] {
+            std::lock_guard<std::mutex> g(state->lock);
+            state->value = std::move(*value);
+            state->finished = true;
+            state->done.notify_all();
+        });
     // Bounded: this query's own worst case plus the work queued ahead of it.
     const qint64 budget = ownMs + outstandingMs() + kQuerySlackMs;
     QElapsedTimer clock;
@@ -119,11 +148,14 @@ T InfraredControl::ask(std::function<T(LinkSession &)> job, T fallback, int ownM
         g.lock();
         state->done.wait_for(g, std::chrono::milliseconds(10), [&] { return state->finished; });
     }
-    if (!state->finished) {
+    const bool finished = state->finished;
+    T answer = finished ? state->value.value_or(fallback) : fallback;
+    if (!finished)
         state->abandoned = true;
-        return fallback;
-    }
-    return state->value.value_or(fallback);
+    g.unlock();
+    // The query's use of the link ends as it returns, not when the worker's notice arrives.
+    updateBusy();
+    return answer;
 }
 
 int InfraredControl::serialPortNumber() const
@@ -141,32 +173,31 @@ QString InfraredControl::portLabel() const
     return m_override.isEmpty() ? QStringLiteral("COM%1").arg(m_port) : m_override;
 }
 
-QString InfraredControl::resolveDevice(QString *error)
+QString InfraredControl::resolveDevice(rcx::TowerKind *kind, QString *error)
 {
-    if (!m_override.isEmpty())
+    if (!m_override.isEmpty()) {
+        *kind = m_overrideKind;
         return m_override;
-    const QString entry = rcx::portMapEntry(m_port);
-    if (entry != QLatin1String(rcx::kVirtualPort))
-        return entry;
-    if (!m_virtual) {
-        SimOptions options;
-        options.tracePath = rcx::virtualTracePath();
-        QDir().mkpath(QFileInfo(options.tracePath).absolutePath());
-        // A new file rather than the old one truncated: another program's virtual brick may
-        // still write to the old one, and its writes would land past the end of ours.
-        QFile::remove(options.tracePath);
-        auto host = std::make_unique<VirtualRcxHost>(options);
-        if (!host->start(error))
-            return QString();
-        m_virtual = std::move(host);
     }
-    return m_virtual->devicePath();
+    const QString entry = rcx::portMapEntry(m_port);
+    auto it = m_backends.find(entry);
+    if (it == m_backends.end()) {
+        std::unique_ptr<rcx::PortBackend> backend = rcx::makePortBackend(entry);
+        if (!backend) {
+            *kind = rcx::towerKindForPath(entry);
+            return entry; // a device path
+        }
+        it = m_backends.emplace(entry, std::move(backend)).first;
+    }
+    *kind = it->second->towerKind();
+    return it->second->devicePath(error);
 }
 
 bool InfraredControl::openCommunication()
 {
     QString error;
-    const QString path = resolveDevice(&error);
+    rcx::TowerKind kind = rcx::TowerKind::Serial;
+    const QString path = resolveDevice(&kind, &error);
     if (path.isEmpty())
         return false;
     m_worker->cancelAll();
@@ -179,7 +210,6 @@ bool InfraredControl::openCommunication()
     const QString label = portLabel();
     const int block = m_taskBlock;
     const auto *cancel = m_worker->cancelFlag();
-    const rcx::TowerKind kind = m_override.isEmpty() ? rcx::towerKindForPath(path) : m_overrideKind;
     return ask<bool>(
         [path, kind, label, block, cancel](LinkSession &s) {
             s.link.reset();
@@ -207,12 +237,13 @@ void InfraredControl::closeCommunication()
     m_queuedMs = 0;
     m_connection++;
     m_task.reset();
-    m_worker->post([](LinkSession *s) {
+    postJob([](LinkSession *s) {
         if (!s)
             return;
         s->link.reset();
         s->pipe.reset();
     });
+    updateBusy();
 }
 
 bool InfraredControl::towerConnected()
@@ -295,7 +326,7 @@ void InfraredControl::reportProgress(qint64 done, qint64 total)
 void InfraredControl::sendDirect(const QByteArray &bytes)
 {
     const QString notOpen = QStringLiteral("Port not open (%1)").arg(portLabel());
-    m_worker->post([this, bytes, notOpen](LinkSession *s) {
+    postJob([this, bytes, notOpen](LinkSession *s) {
         if (!s)
             return;
         rcx::RcxLink *link = rcx::liveLink(*s);
@@ -418,7 +449,7 @@ void InfraredControl::wait(int source, int time)
     const auto *cancel = m_worker->cancelFlag();
     const int connection = m_connection;
     m_queuedMs += ms;
-    m_worker->post([this, ms, cancel, connection](LinkSession *s) {
+    postJob([this, ms, cancel, connection](LinkSession *s) {
         QElapsedTimer clock;
         clock.start();
         while (s && !cancel->load() && clock.elapsed() < ms)

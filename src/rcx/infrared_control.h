@@ -1,6 +1,7 @@
 // The real RCX control: speaks the infrared protocol through a serial or USB tower, or the
 // built-in virtual RCX, on a worker thread. Steps between begin task and end task become
-// byte code; end task queues the task; events arrive on the control's own thread.
+// byte code; end task queues the task; events arrive on the control's own thread. Ports
+// that are no device (the built-in virtual RCX) come from rcx/port_backend.h.
 #pragma once
 
 #include "rcx/byte_pipe.h"
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -20,10 +22,10 @@ class LinkWorker;
 class ProgramAssembler;
 class TaskAssembler;
 struct LinkSession;
+class PortBackend;
 struct LinkFault;
 class RcxLink;
 } // namespace rcx
-class VirtualRcxHost;
 
 class InfraredControl : public RcxControl
 {
@@ -69,9 +71,16 @@ class InfraredControl : public RcxControl
     void stopAllTasks() override;
     void downloadFirmware(const QString &path) override;
     QString unlockFirmware(const QString &phrase) override;
+    bool isBusy() const override;
 
   private:
     struct Query;
+    // Queues `job` on the worker, counted as link use until it has run; `afterwards` runs on
+    // the worker once the count has dropped (a waiting query wakes only then).
+    void postJob(std::function<void(rcx::LinkSession *)> job,
+                 std::function<void()> afterwards = {});
+    // Announces a change of isBusy().
+    void updateBusy();
     // Runs `job` on the worker and waits for its answer while events keep flowing.
     template <typename T> T ask(std::function<T(rcx::LinkSession &)> job, T fallback, int ownMs);
     // A direct command with an empty reply; its failure becomes the error event.
@@ -87,7 +96,7 @@ class InfraredControl : public RcxControl
     void programStepFinished(int generation, const rcx::LinkFault &f, bool task);
     void reportError(int number, const QString &text);
     void reportProgress(qint64 done, qint64 total);
-    QString resolveDevice(QString *error);
+    QString resolveDevice(rcx::TowerKind *kind, QString *error);
     QString portLabel() const;
     qint64 outstandingMs() const;
     void settle(int connection, qint64 estimate);
@@ -98,7 +107,8 @@ class InfraredControl : public RcxControl
     QString m_devicePath;
     int m_taskBlock;
     std::unique_ptr<rcx::LinkWorker> m_worker;
-    std::unique_ptr<VirtualRcxHost> m_virtual;
+    // Ports served by the program itself (the built-in virtual RCX), made on first use.
+    std::map<QString, std::unique_ptr<rcx::PortBackend>> m_backends;
     std::unique_ptr<rcx::ProgramAssembler> m_program;
     std::unique_ptr<rcx::TaskAssembler> m_task;
     // The program download under way: its number, tasks on their way, whether it failed.
@@ -110,4 +120,6 @@ class InfraredControl : public RcxControl
     int m_connection = 0;  // counts opens and closes
     std::atomic<int> m_failedGeneration{-1}; // written by the worker: skip this program's tasks
     std::function<void(qint64, qint64)> m_progress;
+    std::atomic<int> m_jobsInFlight{0}; // posted jobs that have not finished running
+    bool m_busyShown = false;           // the value busyChanged last announced
 };

@@ -43,6 +43,7 @@ void InfraredControl::beginTask(int task)
     if (!m_programOpen)
         startProgram(-1);
     m_task = std::make_unique<rcx::TaskAssembler>(m_program->beginTask(task));
+    updateBusy();
 }
 
 void InfraredControl::endTask()
@@ -56,10 +57,11 @@ void InfraredControl::endTask()
         for (const rcx::AssemblyError &e : assembled.errors)
             reportError(int(e.number), e.text);
         m_programFailed = true;
+    }
+    if (m_programFailed) {
+        updateBusy();
         return;
     }
-    if (m_programFailed)
-        return;
     ++m_tasksPending;
     const qint64 estimate = rcx::RcxLink::estimateTaskMs(int(assembled.code.size()), m_taskBlock);
     postProgramStep(estimate, true, [this, assembled](rcx::RcxLink &link) {
@@ -78,7 +80,7 @@ void InfraredControl::postProgramStep(qint64 estimate, bool task,
     const int generation = m_generation;
     const int connection = m_connection;
     const QString notOpen = QStringLiteral("Port not open (%1)").arg(portLabel());
-    m_worker->post([=, this](LinkSession *s) {
+    postJob([=, this](LinkSession *s) {
         LinkFault f{LinkFault::Cancelled, QString()};
         // After a failed step the rest of that program is not sent.
         if (s && m_failedGeneration.load() != generation) {
@@ -106,6 +108,7 @@ void InfraredControl::programStepFinished(int generation, const LinkFault &f, bo
         if (!m_programFailed && f.code != LinkFault::Cancelled)
             emit errorOccurred(f.code, f.text);
         m_programFailed = true;
+        updateBusy();
         return;
     }
     // Done only when nothing of this program is left to send and no task is being built.
@@ -113,6 +116,7 @@ void InfraredControl::programStepFinished(int generation, const LinkFault &f, bo
         m_programOpen = false;
         emit downloadDone(0, 0);
     }
+    updateBusy();
 }
 
 void InfraredControl::downloadFirmware(const QString &path)
@@ -130,7 +134,7 @@ void InfraredControl::downloadFirmware(const QString &path)
         Qt::QueuedConnection);
     const QString notOpen = QStringLiteral("Port not open (%1)").arg(portLabel());
     const int connection = m_connection;
-    m_worker->post([this, image, connection, estimate, notOpen](LinkSession *s) {
+    postJob([this, image, connection, estimate, notOpen](LinkSession *s) {
         LinkFault f{LinkFault::Cancelled, QString()};
         if (s) {
             rcx::RcxLink *link = rcx::liveLink(*s);

@@ -1,8 +1,6 @@
 #include "rcx/port_map.h"
 
-#include <QDir>
 #include <QSettings>
-#include <QStandardPaths>
 
 namespace rcx
 {
@@ -41,13 +39,4 @@ void setPortMapEntry(int port, const QString &target)
     settings.beginGroup(kGroup);
     settings.setValue(key(port), target);
 }
-
-QString virtualTracePath()
-{
-    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (cache.isEmpty())
-        cache = QDir::homePath() + QStringLiteral("/.cache");
-    return cache + QStringLiteral("/ximora2/virtual-rcx.trace");
-}
-
 } // namespace rcx

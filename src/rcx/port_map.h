@@ -1,5 +1,6 @@
 // Where the control's serial port numbers lead: COM1-COM4 each name a device path or
-// `virtual` (the built-in virtual RCX). Kept in the control's own settings group.
+// `virtual` (the built-in virtual RCX, when the program registered it, see port_backend.h). Kept in
+// the control's own settings group.
 #pragma once
 
 #include <QString>
@@ -14,8 +15,5 @@ constexpr char kVirtualPort[] = "virtual";
 QString portMapEntry(int port);
 void setPortMapEntry(int port, const QString &target);
 QString defaultPortMapEntry(int port);
-
-// Where the built-in virtual RCX writes its trace.
-QString virtualTracePath();
 
 } // namespace rcx

@@ -97,6 +97,11 @@ class RcxControl : public QObject
     // 73: unlock firmware; "Unlock failed" on failure.
     virtual QString unlockFirmware(const QString &phrase) = 0;
 
+    // True while any command or download uses the link: a query, a direct command, a program
+    // from select program slot to its last task, a firmware download. Windows hold their
+    // link commands meanwhile. A control without a link is never busy.
+    virtual bool isBusy() const { return false; }
+
   signals:
     // After a firmware or task download; the two values are not read by the program.
     void downloadDone(int status, int value);
@@ -104,4 +109,6 @@ class RcxControl : public QObject
     void errorOccurred(int number, const QString &text);
     // Milliseconds the download will take; two more values not read.
     void downloadTime(qint32 milliseconds, int value1, int value2);
+    // isBusy() changed; on the user-interface thread.
+    void busyChanged(bool busy);
 };

@@ -13,7 +13,7 @@ constexpr int kTaskAttempts = 3; // whole-task restarts after lost blocks
 constexpr int kBlockResends = 3; // resends of a block the brick found corrupted
 constexpr int kMinTaskBlock = 20;
 constexpr int kUnlockExtraMs = 2000; // the ROM checks the image before it answers
-constexpr int kTurnaroundMs = RcxTransport::kQuietMs + 10;
+constexpr int kTurnaroundMs = RcxTransport::kTurnaroundMs + 10;
 
 enum TransferStatus { kTransferOk = 0, kNoMemory = 1, kBadTask = 2, kBlockChecksum = 3 };
 
@@ -41,6 +41,22 @@ qint64 transferMs(int dataBytes, int blockSize)
     for (int left = dataBytes; left > 0; left -= blockSize)
         ms += exchangeMs(6 + qMin(left, blockSize), 1);
     return ms;
+}
+
+// What a silent brick leaves open when a command that must not run twice got no answer.
+QString unconfirmedText(uint8_t op)
+{
+    switch (Op(plain(op))) {
+    case Op::StartTask:
+        return QStringLiteral("No reply from RCX to Start task: the task may or may not run");
+    case Op::PlaySound:
+        return QStringLiteral("No reply from RCX to Play sound: it may or may not have played");
+    case Op::PowerOff:
+        return QStringLiteral("No reply from RCX to Power off: it may or may not be off");
+    default:
+        return QStringLiteral("No reply from RCX to a Transfer data block: it may or may not "
+                              "hold the block");
+    }
 }
 
 } // namespace
@@ -85,7 +101,7 @@ LinkFault RcxLink::fault(LinkFault::Code code, const QString &text) const
     return {code, QStringLiteral("%1 (%2)").arg(text, m_label)};
 }
 
-LinkFault RcxLink::fault(LinkStatus status) const
+LinkFault RcxLink::fault(LinkStatus status, uint8_t op) const
 {
     switch (status) {
     case LinkStatus::Ok:
@@ -98,6 +114,8 @@ LinkFault RcxLink::fault(LinkStatus status) const
         return fault(LinkFault::TowerDisconnected, QStringLiteral("Tower disconnected"));
     case LinkStatus::Cancelled:
         return fault(LinkFault::Cancelled, QStringLiteral("Communication closed"));
+    case LinkStatus::Unconfirmed:
+        return fault(LinkFault::Unconfirmed, unconfirmedText(op));
     }
     return {};
 }
@@ -130,7 +148,7 @@ LinkFault RcxLink::battery(int *millivolts)
 
 LinkFault RcxLink::direct(const QByteArray &payload)
 {
-    return fault(m_transport.request(payload, 0, nullptr));
+    return fault(m_transport.request(payload, 0, nullptr), uint8_t(payload[0]));
 }
 
 LinkFault RcxLink::beginProgram(int slot)
@@ -158,11 +176,14 @@ LinkFault RcxLink::transfer(const QByteArray &data, int blockSize, int *status,
         for (int resend = 0;; ++resend) {
             if (cancelled())
                 return fault(LinkStatus::Cancelled);
-            // Two tries: a resend covers a lost request; after a lost reply the brick
-            // already holds the block and waits for the next, so only a restart helps.
+            // Resends are the identical block, which a brick that took it answers with its
+            // earlier status; a brick silent on repeats leaves it unknown, so the caller
+            // starts the task over (Start task download is safe to repeat).
             QByteArray reply;
-            if (LinkFault f = fault(m_transport.request(payload, 1, &reply, 2, extraMs)); !f.ok())
-                return f;
+            const LinkStatus s =
+                m_transport.request(payload, 1, &reply, RcxTransport::kAttempts, extraMs);
+            if (s != LinkStatus::Ok)
+                return fault(s, uint8_t(Op::TransferData));
             *status = uint8_t(reply[0]);
             // A corrupted block is refused and may be sent again, except the last one.
             if (*status != kBlockChecksum || index == 0 || resend + 1 >= kBlockResends)

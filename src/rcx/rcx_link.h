@@ -29,6 +29,7 @@ struct LinkFault {
         FirmwareRefused = 1008,
         FirmwareFile = 1009,
         Cancelled = 1010,
+        Unconfirmed = 1011, // no answer to a command that must not run twice
     };
     Code code = None;
     QString text;
@@ -48,7 +49,7 @@ class RcxLink
   public:
     RcxLink(BytePipe &pipe, QString portLabel) : m_transport(pipe), m_label(std::move(portLabel)) {}
 
-    LinkFault alive(int attempts = 4);
+    LinkFault alive(int attempts = RcxTransport::kAttempts);
     LinkFault versions(Versions *out);
     LinkFault battery(int *millivolts);
     // A command with an empty reply: sounds, motors, start/stop, select program, power off.
@@ -82,8 +83,9 @@ class RcxLink
     static constexpr int kFirmwareBlock = 200;
     static constexpr int kDefaultTaskBlock = 200;
 
-    // The fault for a transport outcome, or a given code, with the port in its text.
-    LinkFault fault(LinkStatus status) const;
+    // The fault for a transport outcome of a request with opcode `op`, or a given code,
+    // with the port in its text.
+    LinkFault fault(LinkStatus status, uint8_t op = 0) const;
     LinkFault fault(LinkFault::Code code, const QString &text) const;
 
   private:

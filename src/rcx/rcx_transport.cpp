@@ -17,6 +17,19 @@ namespace
 constexpr int kPollMs = 50; // how often a waiting request looks at the cancel flag
 } // namespace
 
+bool safeToRepeat(uint8_t op)
+{
+    switch (Op(plain(op))) {
+    case Op::StartTask:
+    case Op::PlaySound:
+    case Op::TransferData:
+    case Op::PowerOff:
+        return false;
+    default:
+        return true;
+    }
+}
+
 int RcxTransport::attemptTimeoutMs(int payloadBytes, int replyBytes)
 {
     const int wire = wireSize(payloadBytes) + wireSize(1 + replyBytes);
@@ -31,15 +44,14 @@ uint8_t RcxTransport::nextOpcode(uint8_t plainOp) const
     return plainOp;
 }
 
-LinkStatus RcxTransport::waitQuiet()
+LinkStatus RcxTransport::waitQuiet(int ms)
 {
-    // The brick needs a pause after its reply before it listens again; late bytes of an
-    // earlier exchange are dropped meanwhile.
+    // Late bytes of an earlier exchange are dropped meanwhile.
     for (;;) {
         if (!m_pipe.discardInput())
             return LinkStatus::PipeClosed;
         const auto since = Clock::now() - m_lastRx;
-        const auto quiet = std::chrono::milliseconds(kQuietMs);
+        const auto quiet = std::chrono::milliseconds(ms);
         if (since >= quiet)
             return LinkStatus::Ok;
         std::this_thread::sleep_for(quiet - since);
@@ -47,9 +59,9 @@ LinkStatus RcxTransport::waitQuiet()
 }
 
 LinkStatus RcxTransport::attempt(const QByteArray &packet, uint8_t op, int replyBytes,
-                                 int timeoutMs, QByteArray *reply)
+                                 int timeoutMs, QByteArray *reply, int quietMs)
 {
-    if (const LinkStatus s = waitQuiet(); s != LinkStatus::Ok)
+    if (const LinkStatus s = waitQuiet(quietMs); s != LinkStatus::Ok)
         return s;
     if (cancelled())
         return LinkStatus::Cancelled;
@@ -101,30 +113,46 @@ LinkStatus RcxTransport::request(const QByteArray &payload, int replyBytes, QByt
                                  int attempts, int extraMs)
 {
     const auto plainOp = plain(uint8_t(payload[0]));
+    const bool repeatable = safeToRepeat(plainOp);
     const int timeout = attemptTimeoutMs(int(payload.size()), replyBytes) + extraMs;
+    QByteArray p = payload;
+    p[0] = char(nextOpcode(plainOp));
     LinkStatus status = LinkStatus::NoReply;
     for (int i = 0; i < attempts; ++i) {
-        // Every retry flips the toggle bit: if the brick heard the request and only its
-        // reply was lost, the identical packet would be ignored as a duplicate.
-        QByteArray p = payload;
-        p[0] = char(nextOpcode(plainOp));
-        status = attempt(encodePacket(p), uint8_t(p[0]), replyBytes, timeout, reply);
+        // A brick that acted on the message but stays silent on repeats answers it only
+        // as a new command; that is harmless only for commands safe to repeat.
+        if (repeatable && i > 0 && i % 2 == 0)
+            p[0] = char(toggled(uint8_t(p[0])));
+        status = attempt(encodePacket(p), uint8_t(p[0]), replyBytes, timeout, reply,
+                         i == 0 ? kTurnaroundMs : kQuietMs);
         if (status == LinkStatus::Ok || status == LinkStatus::PipeClosed ||
             status == LinkStatus::Cancelled)
             return status;
         if (i + 1 < attempts)
             ++m_stats.retries;
     }
+    return status == LinkStatus::NoReply && !repeatable ? LinkStatus::Unconfirmed : status;
+}
+
+LinkStatus RcxTransport::echoTest(int attempts)
+{
+    LinkStatus status = LinkStatus::NoEcho;
+    // One echo lost on a noisy line is no broken tower.
+    for (int i = 0; i < attempts && status == LinkStatus::NoEcho; ++i) {
+        if (i > 0)
+            ++m_stats.retries;
+        status = echoOnce(i == 0 ? kTurnaroundMs : kQuietMs);
+    }
     return status;
 }
 
-LinkStatus RcxTransport::echoTest()
+LinkStatus RcxTransport::echoOnce(int quietMs)
 {
     if (!m_pipe.hasEcho())
         return m_pipe.isOpen() ? LinkStatus::Ok : LinkStatus::PipeClosed;
     QByteArray p(1, char(nextOpcode(uint8_t(Op::Alive))));
     const QByteArray packet = encodePacket(p);
-    if (const LinkStatus s = waitQuiet(); s != LinkStatus::Ok)
+    if (const LinkStatus s = waitQuiet(quietMs); s != LinkStatus::Ok)
         return s;
     if (!m_pipe.write(packet, int(packet.size() * kMsPerByte) + kMarginMs))
         return LinkStatus::PipeClosed;
@@ -135,8 +163,10 @@ LinkStatus RcxTransport::echoTest()
     const int deadline = int(packet.size() * kMsPerByte) + kMarginMs;
     QByteArray in;
     while (in.size() < packet.size()) {
+        if (cancelled())
+            return LinkStatus::Cancelled;
         const int left = deadline - int(clock.elapsed());
-        if (left <= 0 || cancelled())
+        if (left <= 0)
             return LinkStatus::NoEcho;
         if (m_pipe.read(&in, qMin(kPollMs, left)) == BytePipe::ReadStatus::Closed)
             return LinkStatus::PipeClosed;

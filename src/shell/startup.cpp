@@ -4,6 +4,7 @@
 #include "platform/app_settings.h"
 #include "rcx/rcx_control.h"
 #include "shell/app_state.h"
+#include "shell/document_commands.h"
 #include "shell/frm_main.h"
 #include "tools/frm_motors.h"
 
@@ -116,6 +117,13 @@ void Startup::showMainWindow(bool rebuildReference)
     if (rebuildReference)
         m_window->BuildReferenceText();
     m_window->show();
+    if (!m_fileToOpen.isEmpty()) {
+        // From the event loop, so the window is on screen under Open's messages.
+        QTimer::singleShot(0, m_window.get(), [window = m_window.get(), path = m_fileToOpen] {
+            window->documentCommands().openFile(path);
+        });
+        m_fileToOpen.clear();
+    }
 }
 
 void Startup::endProgram()

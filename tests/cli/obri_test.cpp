@@ -205,4 +205,45 @@ TEST_F(Obri, UsageErrorsExitTwo)
     }
 }
 
+TEST_F(Obri, PlotsATraceAsSvg)
+{
+    const QString trace = file(u"run.trace"_s, "0 task 0 started\n0 motor B on fwd 7\n"
+                                               "1000 motor B off fwd 7\n1200 sound 1\n");
+    const QString svg = m_dir.filePath(u"run.svg"_s);
+    const ObriRun run = obri({u"plot"_s, u"--claw=X"_s, trace, u"-o"_s, svg});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QFile out(svg);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QByteArray text = out.readAll();
+    EXPECT_TRUE(text.startsWith("<?xml")) << text.left(200).toStdString();
+    EXPECT_TRUE(
+        text.contains(R"(data-output="B" data-from="0" data-to="1000" data-state="on fwd 7")"));
+    EXPECT_TRUE(text.contains(">B arm</text>"));
+    EXPECT_TRUE(text.contains(">C</text>")); // the claw is not connected
+}
+
+TEST_F(Obri, PlotRefusesAMissingOrMalformedTraceInOneLine)
+{
+    const QString svg = m_dir.filePath(u"out.svg"_s);
+    const struct {
+        QStringList args;
+        const char *reason;
+    } cases[] = {
+        {{u"plot"_s, m_dir.filePath(u"none.trace"_s), u"-o"_s, svg}, "cannot read the trace"},
+        {{u"plot"_s, m_example, u"-o"_s, svg}, "is not a virtual RCX trace: line 1:"},
+        {{u"plot"_s, file(u"bad.trace"_s, "0 motor A on fwd 9\n"), u"-o"_s, svg},
+         "is not a virtual RCX trace: line 1: expected"},
+        {{u"plot"_s, file(u"ok.trace"_s, "0 sound 1\n")}, "no output file"},
+        {{u"plot"_s, u"-o"_s, svg}, "no trace file"},
+    };
+    for (const auto &c : cases) {
+        const ObriRun run = obri(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.reason;
+        EXPECT_TRUE(run.err.startsWith("obri: ")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.reason)) << run.err.toStdString();
+        EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(svg));
+    }
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "document_support.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 namespace
 {
@@ -31,6 +32,31 @@ TEST(Cp1252, DiffersFromLatin1WhereItMatters)
         EXPECT_EQ(DecodeCp1252(QByteArray(1, c.byte)), QString(QChar(c.character)));
         EXPECT_EQ(EncodeCp1252(QString(QChar(c.character))), QByteArray(1, c.byte));
     }
+}
+
+// 0x80-0x9F against the C library's own Windows-1252 table: a wrong but one-to-one entry
+// still round-trips, so only an independent table shows it.
+TEST(Cp1252, HighControlsMatchTheSystemsCodePage)
+{
+    const iconv_t cd = iconv_open("UTF-16LE", "CP1252");
+    ASSERT_NE(cd, iconv_t(-1)) << "the C library has no CP1252 converter";
+    for (int byte = 0x80; byte <= 0x9f; ++byte) {
+        char in = char(byte);
+        char16_t out = 0;
+        char *inPtr = &in;
+        char *outPtr = reinterpret_cast<char *>(&out);
+        size_t inLeft = 1, outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const bool defined = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1);
+        const std::optional<QString> ours = DecodeCp1252(QByteArray(1, char(byte)));
+        EXPECT_EQ(ours.has_value(), defined) << std::hex << byte;
+        if (defined && ours) {
+            EXPECT_EQ(*ours, QString(QChar(out))) << std::hex << byte;
+            EXPECT_EQ(EncodeCp1252(QString(QChar(out))), QByteArray(1, char(byte)))
+                << std::hex << byte;
+        }
+    }
+    iconv_close(cd);
 }
 
 TEST(Cp1252, ReportsWhereItFails)

@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,6 +135,8 @@ TEST_F(ProgramFile, MalformedFilesLeaveTheTableAlone)
     } cases[] = {
         {"empty file", "", "ends after 0 of the ten task blocks"},
         {"short name line", QByteArray(good).replace("[TaskName:Main]", "[Name:M]"),
+         "line 2 should be a task name line"},
+        {"name line of ten characters", QByteArray(good).replace("[TaskName:Main]", "[TaskName]"),
          "line 2 should be a task name line"},
         {"no [EndTask] before the end", good.left(lastEndTask), "[Task10] has no [EndTask]"},
         {"fewer than ten blocks", good.left(good.indexOf("[Task10]")), "ends after 9 of the ten"},

@@ -48,6 +48,26 @@ TEST(DeleteTask, MovesLaterSlotsDown)
     EXPECT_EQ(single.Tasks(1).Text, u"x");
 }
 
+// With all ten slots named, every later task moves down one slot, the last one included.
+TEST(DeleteTask, AFullTableKeepsItsLastTask)
+{
+    for (int deleted = 1; deleted <= 9; ++deleted) {
+        TaskTable table;
+        for (int n = 1; n <= kSlotCount; ++n)
+            table.Tasks(n) = {u"T%1"_s.arg(n - 1), u"TEXT %1"_s.arg(n - 1)};
+        ASSERT_TRUE(DeleteTask(table, deleted));
+        QStringList names;
+        for (int n = 1; n <= kSlotCount; ++n)
+            names << table.Tasks(n).Name + u'/' + table.Tasks(n).Text;
+        QStringList expected;
+        for (int task = 0; task <= 9; ++task)
+            if (task != deleted)
+                expected << u"T%1/TEXT %1"_s.arg(task);
+        expected << u"/"_s;
+        EXPECT_EQ(names, expected) << "deleted task " << deleted;
+    }
+}
+
 TEST(NextTask, CyclesThroughTheNamedSlots)
 {
     TaskTable table;

@@ -1,6 +1,7 @@
 // Our byte code against nqc's for the same steps: nqc's encodings are the ones proven on
 // real bricks, so where both exist they must agree byte for byte.
 #include "nqc_listing.h"
+#include "peer_tool.h"
 #include "step_script.h"
 
 #include "rcx/listing.h"
@@ -92,7 +93,7 @@ class NqcAgreement : public ::testing::TestWithParam<NqcCase>
 TEST_P(NqcAgreement, SameBytesAsNqc)
 {
     if (!nqcAvailable())
-        GTEST_SKIP() << "nqc is not installed";
+        SKIP_WITHOUT_PEER("nqc");
     const NqcCase &c = GetParam();
     QString error;
     const auto expected =

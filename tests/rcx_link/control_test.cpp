@@ -4,10 +4,12 @@
 #include "rcx/assembler.h"
 #include "rcx/infrared_control.h"
 #include "rcx/port_map.h"
+#include "virtual_port.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace
@@ -170,6 +172,43 @@ TEST_F(ControlOverPty, QueriesAnswerFromTheBrickOrGiveTheirEmptyValue)
     EXPECT_FALSE(control->towerWorking());
 }
 
+// Busy from the first call of a program until its last task is on the brick or it failed,
+// announced after the download's own event; a query is busy only while it waits.
+TEST_F(ControlOverPty, BusyWhileTheLinkIsInUse)
+{
+    const struct {
+        const char *name;
+        int memory;
+        const char *outcome;
+    } cases[] = {{"program on the brick", 0, "done"}, {"memory full", 10, "error"}};
+    for (const auto &c : cases) {
+        auto model = std::make_shared<TaskBrick>();
+        if (c.memory)
+            model->memory = c.memory;
+        connect(model);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(control->isBusy()) << c.name;
+
+        bool busyInsideQuery = false;
+        QTimer::singleShot(0, control.get(), [&] { busyInsideQuery = control->isBusy(); });
+        EXPECT_FALSE(control->versionText().isEmpty());
+        EXPECT_TRUE(busyInsideQuery) << c.name;
+        EXPECT_FALSE(control->isBusy()) << c.name;
+        QCoreApplication::processEvents();
+
+        QStringList seen;
+        QObject::connect(control.get(), &RcxControl::busyChanged,
+                         [&](bool busy) { seen << (busy ? "busy" : "idle"); });
+        QObject::connect(control.get(), &RcxControl::downloadDone, [&] { seen << "done"; });
+        QObject::connect(control.get(), &RcxControl::errorOccurred, [&] { seen << "error"; });
+        compileTwoTasks();
+        EXPECT_TRUE(control->isBusy()) << c.name;
+        ASSERT_TRUE(control->waitUntilIdle(20000)) << c.name;
+        (void)QTest::qWaitFor([&] { return seen.contains("idle"); }, 2000);
+        EXPECT_EQ(seen, QStringList({"busy", c.outcome, "idle"})) << c.name;
+    }
+}
+
 TEST_F(ControlOverPty, DirectCommandsGoOutInOrderAroundAHostWait)
 {
     auto model = std::make_shared<TaskBrick>();
@@ -193,8 +232,11 @@ TEST_F(ControlOverPty, DirectCommandsGoOutInOrderAroundAHostWait)
 
 TEST(PortMap, DefaultsAndStoredEntries)
 {
-    EXPECT_EQ(rcx::portMapEntry(1), QStringLiteral("/dev/usb/legousbtower0"));
-    EXPECT_EQ(rcx::portMapEntry(4), QStringLiteral("virtual"));
+    const QStringList defaults = {QStringLiteral("/dev/usb/legousbtower0"),
+                                  QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyS0"),
+                                  QStringLiteral("virtual")};
+    for (int port = 1; port <= 4; ++port)
+        EXPECT_EQ(rcx::portMapEntry(port), defaults[port - 1]) << "COM" << port;
     rcx::setPortMapEntry(2, QStringLiteral("/nonexistent/tower"));
     EXPECT_EQ(rcx::portMapEntry(2), QStringLiteral("/nonexistent/tower"));
     InfraredControl control;
@@ -211,9 +253,10 @@ TEST(PortMap, DefaultsAndStoredEntries)
 TEST(VirtualBrickTrace, ALaterBrickGetsAFileOfItsOwn)
 {
     const auto trace = [] {
-        QFile file(rcx::virtualTracePath());
+        QFile file(virtualTracePath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
+    registerVirtualPort();
     InfraredControl first;
     first.setSerialPortNumber(4);
     ASSERT_TRUE(first.openCommunication());

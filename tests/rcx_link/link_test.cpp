@@ -2,9 +2,13 @@
 // unplugging, and task downloads with refused and lost blocks.
 #include "fake_brick.h"
 #include "rcx/opcodes.h"
+#include "rcx/packet.h"
 #include "rcx/rcx_link.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -43,10 +47,11 @@ class LinkOverPty : public ::testing::Test
     std::unique_ptr<rcx::RcxLink> link;
 };
 
-TEST_F(LinkOverPty, RepeatedCommandsAndRetriesFlipTheToggleBit)
+TEST_F(LinkOverPty, NewCommandsFlipTheToggleBitAndRetriesRepeatTheMessage)
 {
     int seen = 0;
-    // The first Alive's reply is lost; the retry must not repeat the identical opcode.
+    // The first Alive's reply is lost; the retry is the identical message, so a brick that
+    // heard it does not take it for a new command.
     connect([&](const QByteArray &) -> std::optional<QByteArray> {
         if (seen++ == 0)
             return std::nullopt;
@@ -56,7 +61,7 @@ TEST_F(LinkOverPty, RepeatedCommandsAndRetriesFlipTheToggleBit)
     EXPECT_TRUE(link->alive().ok());
     EXPECT_TRUE(link->direct(QByteArray::fromHex("5105")).ok());
     EXPECT_TRUE(link->direct(QByteArray::fromHex("5105")).ok());
-    EXPECT_EQ(opcodesSent(), (QList<uint8_t>{0x10, 0x18, 0x10, 0x51, 0x59}));
+    EXPECT_EQ(opcodesSent(), (QList<uint8_t>{0x10, 0x10, 0x18, 0x51, 0x59}));
     EXPECT_EQ(link->transport().stats().retries, 1);
 }
 
@@ -146,6 +151,43 @@ TEST_F(LinkOverPty, TaskDownloadSurvivesRefusedAndLostBlocks)
         EXPECT_TRUE(link->downloadTask(3, code).ok()) << c.name;
         EXPECT_EQ(model->held(3), code) << c.name;
     }
+}
+
+// A brick that refuses blocks longer than 50 bytes gets the task once a restart has halved
+// the blocks twice (200, 100, 50).
+TEST_F(LinkOverPty, ARestartHalvesTheBlocks)
+{
+    auto model = std::make_shared<TaskBrick>();
+    model->corrupt = [](const QByteArray &p) {
+        const int length = uint8_t(p[3]) | (uint8_t(p[4]) << 8);
+        return length > 50 ? 3 : 0;
+    };
+    connect([model](const QByteArray &p) { return (*model)(p); });
+    ASSERT_EQ(link->taskBlockSize(), 200);
+    const QByteArray code = pattern(150);
+    EXPECT_TRUE(link->downloadTask(1, code).ok());
+    EXPECT_EQ(model->held(1), code);
+}
+
+// A long reply takes long on the wire: one that comes within its own transmission time is
+// taken at the first attempt, not given up on as if it were as short as the request.
+TEST_F(LinkOverPty, TheWaitGrowsWithTheReplysLength)
+{
+    const int replyBytes = rcx::replyDataBytes(uint8_t(rcx::Op::GetMemoryMap));
+    const QByteArray map(replyBytes, '\x5a');
+    // The last byte of a paced reply arrives after most of its wire time.
+    const auto delay =
+        std::chrono::milliseconds(int(0.7 * rcx::wireSize(1 + replyBytes) * rcx::kMsPerByte));
+    connect([map, delay](const QByteArray &) -> std::optional<QByteArray> {
+        std::this_thread::sleep_for(delay);
+        return map;
+    });
+    QByteArray reply;
+    EXPECT_EQ(
+        link->transport().request(QByteArray(1, char(rcx::Op::GetMemoryMap)), replyBytes, &reply),
+        rcx::LinkStatus::Ok);
+    EXPECT_EQ(reply, map);
+    EXPECT_EQ(link->transport().stats().retries, 0);
 }
 
 TEST_F(LinkOverPty, MemoryFullStopsTheDownload)

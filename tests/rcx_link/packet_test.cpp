@@ -55,6 +55,22 @@ TEST(Packet, FindsReplyAmongNoiseAndRejectsDamage)
     EXPECT_EQ(rcx::findReply(reply, 0x1d, 2, &data), rcx::ScanResult::Found);
 }
 
+// One damaged byte anywhere in a reply, the checksum and its complement included, makes
+// it no reply at all.
+TEST(Packet, ADamagedByteAnywhereIsRefused)
+{
+    const QByteArray battery = rcx::encodePacket(hex("c71e24"));
+    for (int i = 0; i < battery.size(); ++i) {
+        for (const uint8_t flip : {0x01, 0x80}) {
+            QByteArray damaged = battery;
+            damaged[i] = char(uint8_t(damaged[i]) ^ flip);
+            QByteArray data;
+            EXPECT_NE(rcx::findReply(damaged, 0x38, 2, &data), rcx::ScanResult::Found)
+                << "byte " << i << " ^ " << int(flip);
+        }
+    }
+}
+
 TEST(Packet, TransferPayloadCarriesIndexLengthAndBlockChecksum)
 {
     EXPECT_EQ(rcx::transferPayload(2, hex("0102ff")).toHex(), QByteArray("45020003000102ff02"));

@@ -9,6 +9,7 @@
 #include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace
 {
@@ -82,6 +83,49 @@ TEST_F(ShellTest, SecondStartGoesStraightToTheMainWindowAndInitializes)
     EXPECT_EQ(startup.firstRunDialog(), nullptr);
     ASSERT_NE(startup.mainWindow(), nullptr);
     EXPECT_TRUE(startup.mainWindow()->action("mnuPortStart")->isChecked());
+    startup.mainWindow()->close();
+}
+
+// `ximora2 FILE.obx`: the file opens once the main window is up, also after the first run's
+// motor settings; a file Open refuses gets Open's message and the start-up program stays.
+TEST_F(ShellTest, AFileGivenAtStartOpensOnceTheWindowIsUp)
+{
+    const QString good = fixture("two-tasks.obx");
+    const QString missing = scratch.filePath("missing.obx");
+    for (const bool firstRun : {false, true}) {
+        AppState fresh;
+        SettingsStore store(scratch.filePath(QStringLiteral("start-%1.ini").arg(firstRun)));
+        if (!firstRun)
+            store.WriteSetting("ComPort", "0");
+        Startup startup(fresh, control, store);
+        startup.openAfterStart(good);
+        startup.start();
+        if (firstRun) {
+            EXPECT_EQ(startup.mainWindow(), nullptr);
+            emit startup.firstRunDialog()->okChosen();
+            startup.firstRunDialog()->close();
+        }
+        FrmMain *window = startup.mainWindow();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fresh.program.FileName == good; }, 5000));
+        EXPECT_EQ(window->windowTitle(), "XIMORA2 - " + good);
+        EXPECT_EQ(fresh.program.Tasks(2).Name, "New Task 2");
+        EXPECT_EQ(window->editorText(), "STARTPROG\r\nGOTO;1\r\nENDPROG\r\n");
+        EXPECT_TRUE(fresh.program.ProgramSaved);
+        window->close();
+    }
+
+    settings.WriteSetting("ComPort", "0");
+    Startup startup(state, control, settings);
+    startup.openAfterStart(missing);
+    auto answer = AnswerMessageBox(QMessageBox::Ok);
+    startup.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer->answered(); }, 5000));
+    EXPECT_TRUE(answer->text().startsWith("Cannot open \"" + missing + "\""))
+        << answer->text().toStdString();
+    EXPECT_TRUE(state.program.FileName.isEmpty());
+    EXPECT_EQ(startup.mainWindow()->editorText(), "STARTPROG\r\n\r\nENDPROG\r\n");
+    EXPECT_EQ(startup.mainWindow()->windowTitle(), "XIMORA2 (Quenlith 2)");
     startup.mainWindow()->close();
 }
 

@@ -7,6 +7,7 @@
 #include "shell/app_state.h"
 #include "shell/frm_main.h"
 #include "shell/startup.h"
+#include "virtual_port.h"
 
 #include <QAction>
 #include <QFile>
@@ -23,6 +24,7 @@ class PortMapScope
   public:
     PortMapScope()
     {
+        registerVirtualPort();
         for (int port = 1; port <= 3; ++port)
             rcx::setPortMapEntry(port, QStringLiteral("/nonexistent/tower%1").arg(port));
         rcx::setPortMapEntry(4, QString::fromLatin1(rcx::kVirtualPort));
@@ -64,7 +66,7 @@ TEST(PortCommandsOverTheVirtualRcx, SearchFindsItAndDownloadAndRunCompletes)
 
     // The brick played the download sound, then ran the program's beep: it was started.
     const auto trace = [] {
-        QFile file(rcx::virtualTracePath());
+        QFile file(virtualTracePath());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return trace().contains("sound 0"); }, 10000))

@@ -1,5 +1,6 @@
 // rcxsim as a process, with real RCX hosts as its clients: nqc downloads and runs programs,
 // firmdl3 downloads firmware in both its modes.
+#include "peer_tool.h"
 #include "pty_client.h"
 #include "sim_test_support.h"
 
@@ -68,7 +69,7 @@ ToolRun runTool(const QString &tool, const QStringList &args, int timeoutMs = 30
 #define REQUIRE_TOOL(name)                                                                         \
     const QString name##Path = QStandardPaths::findExecutable(#name);                              \
     if (name##Path.isEmpty())                                                                      \
-    GTEST_SKIP() << #name " is not installed"
+    SKIP_WITHOUT_PEER(#name)
 
 TEST(Rcxsim, LinkPointsAtThePtyAndGoesAwayWithIt)
 {
@@ -150,7 +151,7 @@ TEST_P(FirmdlTest, DownloadsFirmwareIntoTheRom)
     REQUIRE_TOOL(firmdl3);
     const QString image = brickOsImage();
     if (image.isEmpty())
-        GTEST_SKIP() << "brickOS.srec not found";
+        SKIP_WITHOUT_PEER("brickOS.srec (package brickos)");
     Rcxsim sim({"--rom", "--clock=fast"});
     ASSERT_FALSE(sim.device().isEmpty());
     QStringList args{"--tty=" + sim.device(), image};

@@ -66,6 +66,21 @@ TEST(Brick, ARepeatedOpcodeIsAnsweredAgainButNotExecuted)
     EXPECT_EQ(b.brick.task(0, 0), hex("51015102"));
 }
 
+TEST(Brick, SetSilentOnRepeatsARepeatGetsNoAnswerAndNoEffect)
+{
+    TracedBrick b;
+    b.brick.setSilentOnRepeats(true);
+    EXPECT_EQ(b.ask("5101"), "ae");
+    EXPECT_EQ(b.ask("5101"), "-");
+    EXPECT_EQ(b.ask("5901"), "a6");
+    EXPECT_EQ(b.lines, (QStringList{"0 sound 1", "0 sound 1"}));
+    ASSERT_EQ(b.ask("250000000400"), "da00");
+    EXPECT_EQ(b.ask("450100020051 01 52"), "ba00");
+    EXPECT_EQ(b.ask("450100020051 01 52"), "-");
+    EXPECT_EQ(b.ask("4d0000020051 02 00"), "b200");
+    EXPECT_EQ(b.brick.task(0, 0), hex("51015102"));
+}
+
 TEST(Brick, TransferStatusesFollowTheBlocks)
 {
     TracedBrick b;

@@ -12,6 +12,9 @@ int main(int argc, char **argv)
     QTemporaryDir scratch;
     qputenv("XDG_CONFIG_HOME", scratch.filePath("config").toUtf8());
     qputenv("XDG_CACHE_HOME", scratch.filePath("cache").toUtf8());
+    // Test mode puts the cache (the built-in virtual RCX's trace) under $HOME/.qttest; a home
+    // of its own keeps test programs that run side by side out of each other's files.
+    qputenv("HOME", scratch.path().toUtf8());
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

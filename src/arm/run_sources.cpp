@@ -1,0 +1,101 @@
+#include "arm/run_sources.h"
+
+#include "brick_listeners.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace arm
+{
+
+LiveFeed::LiveFeed()
+{
+    m_clock.start();
+    m_listener = sim::AddBrickListener([this](const QString &line) { arrived(line); });
+}
+
+LiveFeed::~LiveFeed()
+{
+    sim::RemoveBrickListener(m_listener);
+}
+
+// Each brick counts its own time from its start; the line gets the feed's time instead.
+void LiveFeed::arrived(const QString &line)
+{
+    const qsizetype space = line.indexOf(u' ');
+    const QByteArray stamped =
+        QByteArray::number(m_clock.elapsed()) + line.mid(space < 0 ? line.size() : space).toUtf8();
+    const std::lock_guard lock(m_mutex);
+    m_pending += stamped + '\n';
+}
+
+void LiveFeed::take(BrickRun &run)
+{
+    QByteArray lines;
+    {
+        const std::lock_guard lock(m_mutex);
+        lines.swap(m_pending);
+    }
+    // The bricks write only well-formed lines; one that is not is skipped, not fatal here.
+    for (QByteArrayView rest = lines; !rest.isEmpty();) {
+        const qsizetype newline = rest.indexOf('\n');
+        m_reader.feedLine(rest.first(newline), run, nullptr);
+        rest = rest.sliced(newline + 1);
+    }
+}
+
+namespace
+{
+
+quint64 InodeOf(const QString &path)
+{
+    struct stat info {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? quint64(info.st_ino) : 0;
+}
+
+} // namespace
+
+bool TraceFollower::open(const QString &path, BrickRun &run, QString *error)
+{
+    m_path = path;
+    run = BrickRun{};
+    m_reader.reset();
+    m_offset = 0;
+    m_inode = InodeOf(path);
+    return readFrom(0, run, error);
+}
+
+TraceFollower::Result TraceFollower::poll(BrickRun &run, QString *error)
+{
+    const quint64 inode = InodeOf(m_path);
+    const qint64 size = QFile(m_path).size();
+    if (inode == 0)
+        return Result::Unchanged; // between an old file's removal and the new one's creation
+    if (inode != m_inode || size < m_offset)
+        return open(m_path, run, error) ? Result::Restarted : Result::Failed;
+    if (size == m_offset)
+        return Result::Unchanged;
+    return readFrom(m_offset, run, error) ? Result::Grew : Result::Failed;
+}
+
+bool TraceFollower::readFrom(qint64 offset, BrickRun &run, QString *error)
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset)) {
+        if (error)
+            *error = QStringLiteral("Cannot read the trace %1: %2").arg(m_path, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    m_offset = offset + bytes.size();
+    QString why;
+    if (m_reader.feed(bytes, run, &why))
+        return true;
+    if (error)
+        *error = QStringLiteral("%1 is not a virtual RCX trace: %2").arg(m_path, why);
+    return false;
+}
+
+} // namespace arm

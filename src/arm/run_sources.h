@@ -1,0 +1,65 @@
+// Where a brick run comes from while the Virtual Arm window watches it: a virtual RCX running
+// in this process (LiveFeed), or a trace file that `rcxsim --trace` may still be writing
+// (TraceFollower). Both only collect on their own; the window takes what arrived when it
+// draws, so the brick's thread never waits for the window.
+#pragma once
+
+#include "arm/brick_run.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QString>
+
+#include <mutex>
+
+namespace arm
+{
+
+// Every virtual brick of this process, on one clock of its own that starts at zero when the
+// feed is made: a brick that restarts (port closed and opened again) continues the run.
+class LiveFeed
+{
+  public:
+    LiveFeed();
+    ~LiveFeed();
+    LiveFeed(const LiveFeed &) = delete;
+    LiveFeed &operator=(const LiveFeed &) = delete;
+
+    // Moves the lines that arrived since the last call into `run`.
+    void take(BrickRun &run);
+    // The feed's clock, in the run's milliseconds.
+    double nowMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
+
+  private:
+    void arrived(const QString &line);
+
+    QElapsedTimer m_clock;
+    std::mutex m_mutex;
+    QByteArray m_pending;
+    TraceReader m_reader;
+    int m_listener = 0;
+};
+
+// A trace file read from the start and then followed as it grows. A file that shrinks or is
+// replaced (a new rcxsim run) starts a new run.
+class TraceFollower
+{
+  public:
+    enum class Result { Unchanged, Grew, Restarted, Failed };
+
+    // Reads the whole file into `run` (cleared first); false with `error` set.
+    bool open(const QString &path, BrickRun &run, QString *error);
+    // Takes what was appended since; on Restarted `run` holds the new file's run.
+    Result poll(BrickRun &run, QString *error);
+    QString path() const { return m_path; }
+
+  private:
+    bool readFrom(qint64 offset, BrickRun &run, QString *error);
+
+    QString m_path;
+    qint64 m_offset = 0;
+    quint64 m_inode = 0;
+    TraceReader m_reader;
+};
+
+} // namespace arm

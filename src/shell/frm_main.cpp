@@ -11,6 +11,7 @@
 #include "shell/app_state.h"
 #include "shell/document_commands.h"
 #include "shell/error_console.h"
+#include "shell/frm_about.h"
 #include "shell/frm_ref.h"
 #include "shell/lock_keys.h"
 #include "shell/main_window_tables.h"
@@ -652,9 +653,11 @@ void FrmMain::changeMotorSettings()
 void FrmMain::showAbout()
 {
     beginBusy();
-    QMessageBox::about(this, QStringLiteral("About XIMORA2"),
-                       QStringLiteral("XIMORA2 / Quenlith 2"));
+    if (!m_aboutEnvironment)
+        m_aboutEnvironment = std::make_unique<AboutEnvironment>();
+    FrmAbout about(*m_aboutEnvironment, this);
     endBusy();
+    openModal(about);
 }
 
 CommonDialog &FrmMain::commonDialog()

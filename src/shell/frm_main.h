@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+struct AboutEnvironment;
 class CommonDialog;
 class DocumentCommands;
 class FrmRef;
@@ -128,6 +129,7 @@ class FrmMain : public QMainWindow
     RcxControl &m_control;
     SettingsStore &m_settings;
     std::unique_ptr<CommonDialog> m_commonDialog;
+    std::unique_ptr<AboutEnvironment> m_aboutEnvironment;
     std::unique_ptr<PortCommands> m_port;
     std::unique_ptr<DocumentCommands> m_documents;
     QHash<QString, std::function<void()>> m_commands;

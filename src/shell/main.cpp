@@ -1,8 +1,11 @@
 // ximora2: the desktop program. Its command line: --help, --version, and a program file that
 // opens once the main window is up, as File > Open would open it.
+#include "platform/program_launcher.h"
+#include "platform/registry.h"
 #include "platform/settings_store.h"
 #include "rcx/infrared_control.h"
 #include "shell/app_state.h"
+#include "shell/start_registration.h"
 #include "shell/startup.h"
 #include "virtual_port.h"
 
@@ -63,6 +66,12 @@ int main(int argc, char **argv)
     }
 
     registerVirtualPort();
+
+    // The About box finds the hyperlink library and the system-information tool here.
+    const Registry registry;
+    RegisterHalvexLibrary(registry, QApplication::applicationDirPath());
+    RecordSystemInformationTool(registry, ProgramLauncher());
+
     SettingsStore settings;
     AppState state;
     InfraredControl control;

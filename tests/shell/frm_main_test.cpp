@@ -1,6 +1,8 @@
 #include "shell_fixture.h"
 
+#include "hyperlink/halvex_interfaces.h"
 #include "language/reference_text.h"
+#include "platform/registry.h"
 #include "rcx/port_map.h"
 #include "shell/frm_ref.h"
 #include "shell/window_metrics.h"
@@ -341,13 +343,24 @@ TEST_F(ShellTest, MotorSettingsOkRebuildsTheReferenceSheet)
 TEST_F(ShellTest, AboutShowsTheProgramsName)
 {
     FrmMain &window = loadWindow();
-    auto answer = std::make_unique<ModalAnswer>([](QWidget *box) {
+    QStringList names;
+    const auto about = [&](QWidget *box) {
         EXPECT_EQ(box->windowTitle(), "About XIMORA2");
+        for (const char *name : {"lblTitle", "Label1"})
+            names << box->findChild<QLabel *>(QLatin1String(name))->text();
         box->close();
-    });
+    };
+    // No library is registered for the test run: the box says so first, once.
+    Registry().deleteTree(RegistryRoot::ClassesRoot, kHalvexProgId);
+    auto answer =
+        std::make_unique<ModalAnswer>(QList<ModalHandler>{ClickButton(QMessageBox::Ok), about});
     window.toolbarClick("About");
     EXPECT_TRUE(answer->answered());
-    EXPECT_EQ(answer->text(), "XIMORA2 / Quenlith 2");
+    EXPECT_EQ(names, (QStringList{"XIMORA2", "Quenlith 2"}));
+    answer.reset();
+    ModalAnswer again(about);
+    window.runMenuCommand("mnuHelpAbout");
+    EXPECT_TRUE(again.answered());
 }
 
 TEST_F(ShellTest, PortAndSlotChoicesAreExclusive)

@@ -1,0 +1,106 @@
+#include "platform/component_host.h"
+
+#include <QFileInfo>
+#include <QLibrary>
+
+namespace
+{
+QString ClassKey(const QUuid &classId)
+{
+    return QStringLiteral("CLSID\\") + classId.toString(QUuid::WithBraces);
+}
+
+// Resolves an entry point of a library, loading it when it is not yet. Libraries are
+// never unloaded.
+void *Resolve(const QString &path, const char *name, QString &why)
+{
+    QLibrary library(path);
+    if (!library.load()) {
+        why = library.errorString();
+        return nullptr;
+    }
+    void *function = reinterpret_cast<void *>(library.resolve(name));
+    if (!function)
+        why = QStringLiteral("%1 has no entry point %2.").arg(path, QLatin1String(name));
+    return function;
+}
+} // namespace
+
+QString ComponentHost::libraryOf(const QUuid &classId) const
+{
+    const std::optional<RegistryKey> key = m_registry.openKey(
+        RegistryRoot::ClassesRoot, ClassKey(classId) + QStringLiteral("\\InprocServer32"),
+        RegistryAccess::Read);
+    return key ? key->stringValue(QString()) : QString();
+}
+
+QUuid ComponentHost::classOf(const QString &progId) const
+{
+    const std::optional<RegistryKey> key = m_registry.openKey(
+        RegistryRoot::ClassesRoot, progId + QStringLiteral("\\CLSID"), RegistryAccess::Read);
+    return key ? QUuid::fromString(key->stringValue(QString())) : QUuid();
+}
+
+void *ComponentHost::entryPoint(const QUuid &classId, const char *name)
+{
+    const QString path = libraryOf(classId);
+    if (path.isEmpty()) {
+        m_why = QStringLiteral("No library is registered for the class %1.")
+                    .arg(classId.toString(QUuid::WithBraces));
+        return nullptr;
+    }
+    return Resolve(path, name, m_why);
+}
+
+void *ComponentHost::createObject(const QUuid &classId, const QUuid &iid)
+{
+    const auto getClassObject =
+        reinterpret_cast<DllGetClassObjectFunction>(entryPoint(classId, "DllGetClassObject"));
+    if (!getClassObject)
+        return nullptr;
+    void *found = nullptr;
+    const QUuid factoryId = ClassFactory::Id;
+    const auto result = ComponentResult(getClassObject(&classId, &factoryId, &found));
+    const auto factory = ComponentPtr<ClassFactory>::adopt(static_cast<ClassFactory *>(found));
+    if (result != ComponentResult::Ok || !factory) {
+        m_why = QStringLiteral("%1 does not hand out the class %2 (result %3).")
+                    .arg(libraryOf(classId), classId.toString(QUuid::WithBraces))
+                    .arg(qint32(result));
+        return nullptr;
+    }
+    void *object = nullptr;
+    const ComponentResult made = factory->createInstance(nullptr, iid, &object);
+    if (made != ComponentResult::Ok || !object) {
+        m_why = QStringLiteral("%1 could not make an object of the class %2 (result %3).")
+                    .arg(libraryOf(classId), classId.toString(QUuid::WithBraces))
+                    .arg(qint32(made));
+        return nullptr;
+    }
+    m_why.clear();
+    return object;
+}
+
+bool ComponentHost::canUnloadNow(const QUuid &classId)
+{
+    const QString path = libraryOf(classId);
+    QLibrary library(path);
+    if (path.isEmpty() || !library.isLoaded())
+        return true;
+    const auto canUnload =
+        reinterpret_cast<DllCanUnloadNowFunction>(Resolve(path, "DllCanUnloadNow", m_why));
+    return canUnload && ComponentResult(canUnload()) == ComponentResult::Ok;
+}
+
+QString RegisterComponentLibrary(const QString &path)
+{
+    QString why;
+    const auto registerServer =
+        reinterpret_cast<DllRegisterServerFunction>(Resolve(path, "DllRegisterServer", why));
+    if (!registerServer)
+        return why;
+    if (const auto result = ComponentResult(registerServer()); result != ComponentResult::Ok)
+        return QStringLiteral("%1 could not register itself (result %2).")
+            .arg(path)
+            .arg(qint32(result));
+    return {};
+}

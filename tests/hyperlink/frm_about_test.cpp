@@ -1,0 +1,382 @@
+#include "halvex_fixture.h"
+
+#include "shell/frm_about.h"
+#include "shell/start_registration.h"
+#include "shell/window_metrics.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLibrary>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+namespace
+{
+
+// Records what would have been started; finds only the programs it was told about.
+class RecordingLauncher : public ProgramLauncher
+{
+  public:
+    QHash<QString, QString> programs; // name or path -> full path
+    bool startSucceeds = true;
+    QList<QStringList> started;
+
+    bool start(const QString &program, const QStringList &arguments) override
+    {
+        started << (QStringList{program} + arguments);
+        return startSucceeds;
+    }
+    QString findProgram(const QString &name) const override { return programs.value(name); }
+};
+
+class AboutTest : public HalvexTest
+{
+  protected:
+    AboutTest()
+    {
+        auto recording = std::make_unique<RecordingLauncher>();
+        launcher = recording.get();
+        environment.launcher = std::move(recording);
+        environment.programFolder = scratch.filePath(QStringLiteral("bin"));
+    }
+
+    // The environment's registry is the fixture's scratch registry.
+    AboutEnvironment environment{registry};
+    RecordingLauncher *launcher = nullptr;
+
+    QStringList linkNames(const FrmAbout &about) const
+    {
+        QStringList names;
+        for (const char *name : {"Halvex1", "halvexEmail"})
+            if (about.findChild<QWidget *>(QLatin1String(name)))
+                names << QLatin1String(name);
+        return names;
+    }
+    void writeMachineValue(const QString &key, const QString &name, const RegistryValue &value)
+    {
+        ASSERT_EQ(registry.createKey(RegistryRoot::LocalMachine, key)->setValue(name, value),
+                  RegistryStatus::Ok);
+    }
+    QString makeProgram(const QString &relative)
+    {
+        const QString path = scratch.filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        launcher->programs.insert(path, path);
+        return path;
+    }
+};
+
+RegistryValue Text(const QString &text)
+{
+    return {REG_SZ, text.toUtf8() + '\0'};
+}
+
+TEST_F(AboutTest, ShowsBothLinksMadeThroughTheLibraryAndReleasesThemOnClose)
+{
+    QLibrary library(HALVEX_LIBRARY);
+    const auto canUnloadNow =
+        reinterpret_cast<DllCanUnloadNowFunction>(library.resolve("DllCanUnloadNow"));
+    ASSERT_TRUE(canUnloadNow);
+    {
+        FrmAbout about(environment);
+        EXPECT_EQ(about.windowTitle(), "About XIMORA2");
+        EXPECT_EQ(about.size(), QSize(Twips(5736), Twips(2964)));
+        EXPECT_EQ(linkNames(about), (QStringList{"Halvex1", "halvexEmail"}));
+        EXPECT_EQ(about.linksMissingReason(), QString());
+        const struct {
+            const char *name;
+            const char *path;
+            const char *text;
+            QPoint place;
+        } links[] = {
+            {"Halvex1", "http://ximora2.example.org/", "ximora2.example.org", {1080, 1320}},
+            {"halvexEmail", "mailto:author@ximora2.example.org", "Email the Author", {3000, 1320}},
+        };
+        for (const auto &link : links) {
+            QWidget *widget = about.findChild<QWidget *>(QLatin1String(link.name));
+            EXPECT_EQ(widget->property("LinkPath").toString(), link.path);
+            EXPECT_EQ(widget->property("LinkText").toString(), link.text);
+            EXPECT_EQ(widget->pos(), QPoint(Twips(link.place.x()), Twips(link.place.y())));
+            EXPECT_TRUE(widget->property("Enabled").toBool());
+            EXPECT_TRUE(widget->property("AutoSize").toBool());
+        }
+        EXPECT_EQ(canUnloadNow(), 1);
+    }
+    EXPECT_EQ(canUnloadNow(), 0);
+}
+
+TEST_F(AboutTest, WithoutAUsableLibraryTheBoxOpensWithoutLinksAndSaysWhyOnce)
+{
+    const struct {
+        const char *name;
+        std::function<void(Registry &)> breakIt;
+        const char *reason;
+    } cases[] = {
+        {"not registered",
+         [](Registry &r) { r.deleteTree(RegistryRoot::ClassesRoot, kHalvexProgId); },
+         "prjHalvex.Halvex is not registered."},
+        {"library file missing",
+         [](Registry &r) {
+             r.createKey(RegistryRoot::ClassesRoot,
+                         "CLSID\\" + kHalvexClassId.toString() + "\\InprocServer32")
+                 ->setString({}, "/nonexistent/libHalvex.so");
+         },
+         "/nonexistent/libHalvex.so"},
+        {"no entry point",
+         [](Registry &r) {
+             r.createKey(RegistryRoot::ClassesRoot,
+                         "CLSID\\" + kHalvexClassId.toString() + "\\InprocServer32")
+                 ->setString({}, NO_ENTRY_LIBRARY);
+         },
+         "has no entry point DllGetClassObject"},
+        {"garbage registry",
+         [](Registry &r) {
+             QFile file(r.fileOf(RegistryRoot::ClassesRoot));
+             file.open(QIODevice::WriteOnly);
+             file.write("\x7f"
+                        "ELF not a registry");
+         },
+         "prjHalvex.Halvex is not registered."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RegisterComponentLibrary(HALVEX_LIBRARY);
+        c.breakIt(registry);
+        AboutEnvironment fresh(registry);
+        fresh.launcher = std::make_unique<RecordingLauncher>();
+        for (int opening = 0; opening < 2; ++opening) {
+            FrmAbout about(fresh);
+            EXPECT_EQ(linkNames(about), QStringList());
+            EXPECT_TRUE(about.linksMissingReason().contains(QLatin1String(c.reason)))
+                << about.linksMissingReason().toStdString();
+            // Told on the first opening only; OK still closes the box.
+            const auto closeByOk = [](QWidget *box) {
+                EXPECT_EQ(box->objectName(), "frmAbout");
+                box->findChild<QPushButton *>("cmdOK")->click();
+            };
+            QList<ModalHandler> answers = {closeByOk};
+            if (opening == 0)
+                answers.prepend(ClickButton(QMessageBox::Ok));
+            ModalAnswer answer(answers);
+            EXPECT_EQ(about.exec(), QDialog::Accepted);
+            EXPECT_TRUE(answer.answered());
+            if (opening == 0) {
+                EXPECT_TRUE(answer.text(0).contains(about.linksMissingReason()));
+            }
+        }
+    }
+}
+
+TEST_F(AboutTest, ViewReadmeStartsTheEditorWithThePathAsOneArgument)
+{
+    launcher->programs.insert("gedit", "/usr/bin/gedit");
+    const struct {
+        QString folder;
+        QString expected;
+        bool sharedCopy;
+    } cases[] = {
+        {"/opt/It's \"here\" now", "/opt/It's \"here\" now/readme.txt", false},
+        {"/", "/readme.txt", false},
+        {scratch.filePath("app/bin"), scratch.filePath("app/share/ximora2/readme.txt"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        if (c.sharedCopy) {
+            QDir().mkpath(scratch.filePath("app/share/ximora2"));
+            QFile(c.expected).open(QIODevice::WriteOnly);
+        }
+        environment.programFolder = c.folder;
+        launcher->started.clear();
+        FrmAbout about(environment);
+        EXPECT_EQ(about.readmePath(), c.expected);
+        about.findChild<QToolButton *>("cmdReadme")->click();
+        EXPECT_EQ(launcher->started, (QList<QStringList>{{"/usr/bin/gedit", c.expected}}));
+    }
+    // The copy beside the program comes first.
+    QDir().mkpath(scratch.filePath("app/bin"));
+    QFile(scratch.filePath("app/bin/readme.txt")).open(QIODevice::WriteOnly);
+    EXPECT_EQ(FrmAbout(environment).readmePath(), scratch.filePath("app/bin/readme.txt"));
+}
+
+TEST_F(AboutTest, ViewReadmeWithoutAnEditorSaysSo)
+{
+    for (const bool editorFound : {false, true}) {
+        SCOPED_TRACE(editorFound);
+        launcher->programs.clear();
+        if (editorFound)
+            launcher->programs.insert("gedit", "/usr/bin/gedit");
+        launcher->startSucceeds = false;
+        FrmAbout about(environment);
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString title;
+        ModalAnswer answer([&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            icon = box->icon();
+            title = box->windowTitle();
+            box->button(QMessageBox::Ok)->click();
+        });
+        about.findChild<QToolButton *>("cmdReadme")->click();
+        EXPECT_EQ(answer.text(), "Unable to find readme.txt!");
+        EXPECT_EQ(title, "Readme Error");
+        EXPECT_EQ(icon, QMessageBox::Critical);
+    }
+}
+
+TEST_F(AboutTest, GetKeyValueReadsTextAndSignedNumbers)
+{
+    const QString key = QStringLiteral("SOFTWARE\\Values");
+    writeMachineValue(key, "Text", Text("C:\\tools"));
+    writeMachineValue(key, "Number", {REG_DWORD, QByteArray("\x05\x01\x00\x00", 4)});
+    writeMachineValue(key, "Negative", {REG_DWORD, QByteArray("\xff\xff\xff\xff", 4)});
+    writeMachineValue(key, "Binary", {REG_BINARY, QByteArray("\x01\x02", 2)});
+    writeMachineValue(key, "Unterminated", {REG_SZ, QByteArray("abc")});
+    writeMachineValue(key, "Full", Text(QString(1023, 'x')));
+    writeMachineValue(key, "TooLong", Text(QString(1024, 'x')));
+    // Read access is all it asks for: the machine-wide root stays readable to a normal user.
+    registry.setReadOnly(RegistryRoot::LocalMachine, true);
+    const struct {
+        const char *root;
+        quint32 KeyRoot;
+        const char *name;
+        bool found;
+        QString value;
+    } cases[] = {
+        {"machine", 0x80000002, "Text", true, "C:\\tools"},
+        {"machine", 0x80000002, "Number", true, "261"},
+        {"machine", 0x80000002, "Negative", true, "-1"},
+        {"machine", 0x80000002, "Binary", true, "as passed"},
+        {"machine", 0x80000002, "Unterminated", true, "abc"},
+        {"machine", 0x80000002, "Full", true, QString(1023, 'x')},
+        {"machine", 0x80000002, "TooLong", false, ""},
+        {"machine", 0x80000002, "Missing", false, ""},
+        {"user", 0x80000001, "Text", false, ""},
+        {"no root", 0x12345678, "Text", false, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.root) + " " + c.name);
+        QString KeyVal = QStringLiteral("as passed");
+        EXPECT_EQ(GetKeyValue(registry, c.KeyRoot, key, QLatin1String(c.name), KeyVal), c.found);
+        EXPECT_EQ(KeyVal, c.value);
+    }
+}
+
+TEST_F(AboutTest, SystemInfoStartsTheRecordedToolOrSaysItIsUnavailable)
+{
+    const QString tool = makeProgram("tools/info tool");
+    const QString folderWithExe = QFileInfo(makeProgram("legacy/MSINFO32.EXE")).absolutePath();
+    const QString plainFile = scratch.filePath("plain");
+    QFile(plainFile).open(QIODevice::WriteOnly);
+    const struct {
+        const char *name;
+        QString path;     // first value, or none
+        QString location; // second value, or none
+        QStringList started;
+    } cases[] = {
+        {"first value names the tool", tool, folderWithExe, {tool}},
+        {"first value with an argument", "\"" + tool + "\" --summary", {}, {tool, "--summary"}},
+        {"first value names no program", plainFile, folderWithExe, {}},
+        {"second value names a folder with the tool",
+         {},
+         folderWithExe,
+         {folderWithExe + "/MSINFO32.EXE"}},
+        {"second value names a folder without it", {}, scratch.filePath("tools"), {}},
+        {"nothing recorded", {}, {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        registry.deleteTree(RegistryRoot::LocalMachine, "SOFTWARE");
+        if (!c.path.isNull())
+            writeMachineValue(kSysInfoPathKey, "PATH", Text(c.path));
+        if (!c.location.isNull())
+            writeMachineValue(kSysInfoLocationKey, "MSINFO", Text(c.location));
+        launcher->started.clear();
+        FrmAbout about(environment);
+        const bool unavailable = c.started.isEmpty();
+        QMessageBox::Icon icon = QMessageBox::Warning;
+        QString title;
+        QList<QAbstractButton *> buttons;
+        std::unique_ptr<ModalAnswer> answer;
+        if (unavailable) {
+            answer = std::make_unique<ModalAnswer>([&](QWidget *modal) {
+                auto *box = qobject_cast<QMessageBox *>(modal);
+                icon = box->icon();
+                title = box->windowTitle();
+                buttons = box->buttons();
+                box->button(QMessageBox::Ok)->click();
+            });
+        }
+        about.findChild<QPushButton *>("cmdSysInfo")->click();
+        EXPECT_EQ(launcher->started,
+                  unavailable ? QList<QStringList>{} : QList<QStringList>{c.started});
+        if (answer) {
+            EXPECT_EQ(answer->text(), "System Information Is Unavailable At This Time");
+            EXPECT_EQ(icon, QMessageBox::NoIcon);
+            EXPECT_EQ(title, "Ximora2");
+            EXPECT_EQ(buttons.size(), 1);
+        }
+    }
+}
+
+TEST_F(AboutTest, FirstStartRecordsTheDesktopsSystemInformationTool)
+{
+    // None installed: nothing recorded, System Info is unavailable.
+    EXPECT_FALSE(RecordSystemInformationTool(registry, *launcher));
+    QString value;
+    EXPECT_FALSE(GetKeyValue(registry, 0x80000002, kSysInfoPathKey, "PATH", value));
+
+    launcher->programs.insert("hardinfo", "/usr/bin/hardinfo");
+    launcher->programs.insert("/usr/bin/hardinfo", "/usr/bin/hardinfo");
+    registry.setReadOnly(RegistryRoot::LocalMachine, true);
+    EXPECT_FALSE(RecordSystemInformationTool(registry, *launcher));
+    registry.setReadOnly(RegistryRoot::LocalMachine, false);
+    EXPECT_TRUE(RecordSystemInformationTool(registry, *launcher));
+    ASSERT_TRUE(GetKeyValue(registry, 0x80000002, kSysInfoPathKey, "PATH", value));
+    EXPECT_EQ(value, "/usr/bin/hardinfo");
+    ASSERT_TRUE(GetKeyValue(registry, 0x80000002, kSysInfoLocationKey, "MSINFO", value));
+    EXPECT_EQ(value, "/usr/bin");
+
+    FrmAbout about(environment);
+    about.StartSysInfo();
+    EXPECT_EQ(launcher->started, QList<QStringList>{{"/usr/bin/hardinfo"}});
+}
+
+TEST_F(AboutTest, StartRegistersTheLibraryBesideTheProgramWhenNotRegistered)
+{
+    registry.deleteTree(RegistryRoot::ClassesRoot, "CLSID");
+    registry.deleteTree(RegistryRoot::ClassesRoot, kHalvexProgId);
+    const QString bin = scratch.filePath("install/bin");
+    EXPECT_FALSE(RegisterHalvexLibrary(registry, bin).isEmpty());
+    QDir().mkpath(bin);
+    // A copy, not a link: the test process has the built library loaded already.
+    ASSERT_TRUE(QFile::copy(HALVEX_LIBRARY, bin + "/libHalvex.so"));
+    EXPECT_EQ(RegisterHalvexLibrary(registry, bin), QString());
+    EXPECT_EQ(host.libraryOf(kHalvexClassId), bin + "/libHalvex.so");
+
+    // A registration whose file is gone is made again; a good one stays.
+    registry
+        .createKey(RegistryRoot::ClassesRoot,
+                   "CLSID\\" + kHalvexClassId.toString() + "\\InprocServer32")
+        ->setString({}, "/gone/libHalvex.so");
+    EXPECT_EQ(RegisterHalvexLibrary(registry, bin), QString());
+    EXPECT_EQ(host.libraryOf(kHalvexClassId), bin + "/libHalvex.so");
+    EXPECT_EQ(RegisterHalvexLibrary(registry, scratch.filePath("elsewhere")), QString());
+    EXPECT_EQ(host.libraryOf(kHalvexClassId), bin + "/libHalvex.so");
+}
+
+TEST_F(AboutTest, EnterAndEscCloseTheBox)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        FrmAbout about(environment);
+        about.show();
+        QTest::keyClick(&about, key);
+        EXPECT_FALSE(about.isVisible()) << key;
+    }
+}
+
+} // namespace

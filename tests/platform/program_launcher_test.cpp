@@ -1,0 +1,67 @@
+#include "platform/program_launcher.h"
+
+#include "qt_printers.h"
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// No shell sees the argument: spaces, quotes, ; and $() reach the program as they are.
+TEST(ProgramLauncher, PassesEachArgumentAsItStands)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("it's a \"folder\"; $(touch x) `y`"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/read me.txt");
+    ProgramLauncher launcher;
+    const QString touch = launcher.findProgram(QStringLiteral("touch"));
+    ASSERT_FALSE(touch.isEmpty());
+    ASSERT_TRUE(launcher.start(touch, {target}));
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(target) && waited.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_TRUE(QFileInfo::exists(target));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    EXPECT_FALSE(launcher.start(dir.filePath(QStringLiteral("no such program")), {}));
+}
+
+TEST(ProgramLauncher, FindsOnlyExecutableFiles)
+{
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    const QString tool = dir.filePath(QStringLiteral("my tool"));
+    for (const QString &path : {plain, tool}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ProgramLauncher launcher;
+    EXPECT_EQ(launcher.findProgram(tool), tool);
+    EXPECT_EQ(launcher.findProgram(plain), QString());
+    EXPECT_EQ(launcher.findProgram(dir.path() + "/"), QString());
+    EXPECT_EQ(launcher.findProgram(QString()), QString());
+    EXPECT_EQ(launcher.findFirst({"no-such-program-here", tool}), tool);
+
+    const struct {
+        QString line;
+        QStringList parts;
+    } lines[] = {
+        {tool, {tool}}, // a path with a space that names a program whole
+        {"  " + tool + " ", {tool}},
+        {"info --all \"a b\"", {"info", "--all", "a b"}},
+        {"\"" + tool + "\" -x", {tool, "-x"}},
+        {"", {}},
+    };
+    for (const auto &line : lines)
+        EXPECT_EQ(SplitCommandLine(line.line, launcher), line.parts) << line.line.toStdString();
+}
+
+} // namespace

@@ -1,9 +1,11 @@
 # make run: install what is missing, build, start ximora2.   make test: install, build, run every test.
 # make package: the Debian package in build/, checked by the desktop's validators and lintian.
+# make sanitize: the headless parts and their tests with ASan+UBSan (clang) in build-asan.
+# make fuzz: each libFuzzer target for FUZZ_SECONDS (default 300) on top of that build.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test bench package clean
+.PHONY: all deps build run test bench package sanitize fuzz clean
 
 all: build
 
@@ -28,8 +30,16 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 	scripts/check-package $(BUILD)
 
+sanitize: deps
+	JOBS=$(JOBS) scripts/sanitize
+
+FUZZ_SECONDS ?= 300
+fuzz: deps
+	JOBS=$(JOBS) scripts/sanitize --build-only
+	scripts/fuzz $(FUZZ_SECONDS)
+
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x $$b ] && $$b; done
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan

@@ -1,0 +1,36 @@
+// The checker, and for what it accepts the compiler and the byte-code assembler, on any
+// text. The first byte picks the motor wiring; NUL bytes separate the tasks.
+#include "document/task_table.h"
+#include "language/checker.h"
+#include "language/compiler.h"
+#include "rcx/bytecode_recorder.h"
+#include "rcx/listing.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    static const char *const kOutputs[] = {"X", "0", "1", "2"};
+    const uint8_t pick = data[0];
+    MotorWiring wiring;
+    wiring.ArmMotor = QString::fromLatin1(kOutputs[pick & 3]);
+    wiring.BaseMotor = QString::fromLatin1(kOutputs[(pick >> 2) & 3]);
+    wiring.ClawMotor = QString::fromLatin1(kOutputs[(pick >> 4) & 3]);
+    wiring.ArmInv = pick & 0x40;
+    wiring.BaseInv = pick & 0x80;
+
+    const QList<QByteArray> texts =
+        QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1)).split('\0');
+    TaskTable table;
+    for (int n = 1; n <= kSlotCount && n <= texts.size(); ++n)
+        table.Tasks(n) = {QStringLiteral("T%1").arg(n - 1), QString::fromLatin1(texts[n - 1])};
+    if (CheckProgram(table, wiring) != kCorrect)
+        return 0;
+    ByteCodeRecorder recorder;
+    CompileProgram(table, wiring, recorder, pick % 5);
+    for (const ByteCodeRecorder::Task &task : recorder.tasks())
+        rcx::listing(task.code);
+    return 0;
+}

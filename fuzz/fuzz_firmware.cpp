@@ -1,0 +1,19 @@
+// The S-record firmware reader on any bytes.
+#include "rcx/firmware_image.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    rcx::FirmwareImage image;
+    QString error;
+    if (!rcx::parseFirmwareImage(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)),
+                                 &image, &error)) {
+        if (error.isEmpty())
+            std::abort(); // a refusal always says why
+        return 0;
+    }
+    image.checksum();
+    return 0;
+}

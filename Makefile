@@ -1,8 +1,9 @@
 # make run: install what is missing, build, start ximora2.   make test: install, build, run every test.
+# make package: the Debian package in build/, checked by the desktop's validators and lintian.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench package clean
 
 all: build
 
@@ -21,6 +22,11 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+package: build
+	@scripts/install-deps --package
+	cd $(BUILD) && cpack -G DEB
+	scripts/check-package $(BUILD)
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x $$b ] && $$b; done

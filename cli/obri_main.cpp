@@ -23,6 +23,7 @@ const char *const kUsage =
     "       obri compile [wiring] [--slot N] [--bytecode] FILE.obx\n"
     "       obri plot [wiring] TRACE -o FILE.svg\n"
     "       obri download|run|stop|status|firmware ...\n"
+    "       obri --help | --version\n"
     "wiring: --arm=V --base=V --claw=V (V: X, 0, 1, 2), --arm-inv --base-inv --claw-inv\n";
 
 int Usage(const QString &problem = {})
@@ -118,6 +119,10 @@ int main(int argc, char **argv)
         return RunLinkCommand(command, args);
     if (command == "--help"_L1 || command == "-h"_L1 || command == "help"_L1) {
         fputs(kUsage, stdout);
+        return 0;
+    }
+    if (command == "--version"_L1) {
+        fputs("obri " XIMORA_VERSION "\n", stdout);
         return 0;
     }
     return Usage(u"unknown command \"%1\""_s.arg(command));

@@ -15,7 +15,8 @@ namespace
 const char kUsage[] =
     "usage: rcxsim [--link PATH] [--usb] [--rom] [--clock=real|fast] [--trace FILE]\n"
     "              [--repeats=answer|silent] [--drop RATE] [--corrupt RATE]\n"
-    "              [--mute-after N] [--seed N]\n";
+    "              [--mute-after N] [--seed N]\n"
+    "       rcxsim --help | --version\n";
 
 int usageError(const QString &message)
 {
@@ -76,6 +77,9 @@ int main(int argc, char **argv)
             options.seed = value.toUInt(&ok);
         else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::fputs("rcxsim " XIMORA_VERSION "\n", stdout);
             return 0;
         } else
             return usageError(QStringLiteral("unknown option %1").arg(arg));

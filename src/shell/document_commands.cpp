@@ -110,9 +110,14 @@ void DocumentCommands::open()
     dialog.ShowOpen(&m_window, QString(), QString(), kFilterNames, kFilterTypes, 1, kDefaultExt,
                     QStringLiteral("Open Program"), false);
     const QString path = ChosenFile(dialog);
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        openFile(path);
+}
 
+void DocumentCommands::openFile(const QString &path)
+{
+    const Busy busy(m_window);
+    TaskTable &program = m_state.program;
     // Read into a scratch table, so a bad file leaves the open program as it was.
     TaskTable read;
     QString error;

@@ -15,6 +15,9 @@ class DocumentCommands
 
     void newProgram();
     void open();
+    // What Open does with the chosen file: a file that cannot be opened is reported and the
+    // program stays as it was. Also the start-up's `ximora2 FILE.obx`.
+    void openFile(const QString &path);
     void save();
     void saveAs();
 

@@ -120,6 +120,8 @@ class FrmMain : public QMainWindow
     // Asks whether to stop the transfer under way; true: stop it and close.
     bool confirmStopTransfer(const QString &kind);
     void editorChanged();
+    void noteLineSeparators(int position, int added);
+    void replaceEditorText(const QString &editorText);
     void updateCaretPanels();
     void updateKeyPanels();
     void errorItemSelected();
@@ -153,4 +155,5 @@ class FrmMain : public QMainWindow
     FrmRef *m_reference = nullptr;
     int m_busyDepth = 0;
     bool m_placed = false;
+    bool m_lineSeparators = false; // the editor may hold a line separator inside a block
 };

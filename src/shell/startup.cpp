@@ -4,7 +4,9 @@
 #include "platform/app_settings.h"
 #include "rcx/rcx_control.h"
 #include "shell/app_state.h"
+#include "shell/document_commands.h"
 #include "shell/frm_main.h"
+#include "shell/program_icon.h"
 #include "tools/frm_motors.h"
 
 #include <QAction>
@@ -80,6 +82,8 @@ Startup::~Startup() = default;
 
 void Startup::start()
 {
+    // The first-run motor dialog, message boxes and every other window carry it too.
+    UseProgramIconForAllWindows();
     AppSettings stored(m_settings);
     if (stored.comPort()) {
         showMainWindow(false);
@@ -116,6 +120,13 @@ void Startup::showMainWindow(bool rebuildReference)
     if (rebuildReference)
         m_window->BuildReferenceText();
     m_window->show();
+    if (!m_fileToOpen.isEmpty()) {
+        // From the event loop, so the window is on screen under Open's messages.
+        QTimer::singleShot(0, m_window.get(), [window = m_window.get(), path = m_fileToOpen] {
+            window->documentCommands().openFile(path);
+        });
+        m_fileToOpen.clear();
+    }
 }
 
 void Startup::endProgram()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <memory>
 
 class FrmMain;
@@ -26,6 +27,8 @@ class Startup : public QObject
     // The start-up entry: shows the motor settings dialog on the first run, otherwise the
     // main window, and returns.
     void start();
+    // A program file to open once the main window is up, as File > Open would.
+    void openAfterStart(const QString &path) { m_fileToOpen = path; }
 
     FrmMain *mainWindow() const { return m_window.get(); }
     FrmMotors *firstRunDialog() const { return m_motors.get(); }
@@ -44,4 +47,5 @@ class Startup : public QObject
     std::unique_ptr<FrmMotors> m_motors;
     std::unique_ptr<FrmMain> m_window;
     bool m_motorChoiceMade = false;
+    QString m_fileToOpen;
 };

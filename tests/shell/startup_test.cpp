@@ -3,12 +3,16 @@
 #include "language/reference_text.h"
 #include "platform/app_settings.h"
 #include "shell/frm_ref.h"
+#include "shell/program_icon.h"
 #include "tools/frm_motors.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFontInfo>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace
 {
@@ -50,6 +54,23 @@ TEST_F(ShellTest, FirstRunShowsMotorSettingsThenTheMainWindowAfterOk)
     window->close();
 }
 
+TEST_F(ShellTest, EveryWindowCarriesTheProgramIcon)
+{
+    QApplication::setWindowIcon(QIcon());
+    Startup startup(state, control, settings);
+    startup.start();
+    const QImage icon = ProgramIcon().pixmap(32, 32).toImage();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(startup.firstRunDialog()->windowIcon().pixmap(32, 32).toImage(), icon);
+    QMessageBox box;
+    EXPECT_EQ(box.windowIcon().pixmap(32, 32).toImage(), icon);
+    emit startup.firstRunDialog()->cancelChosen();
+    startup.firstRunDialog()->close();
+    ASSERT_NE(startup.mainWindow(), nullptr);
+    EXPECT_EQ(startup.mainWindow()->windowIcon().pixmap(32, 32).toImage(), icon);
+    startup.mainWindow()->close();
+}
+
 TEST_F(ShellTest, FirstRunCancelledStoresNoMotorKeys)
 {
     Startup startup(state, control, settings);
@@ -82,6 +103,49 @@ TEST_F(ShellTest, SecondStartGoesStraightToTheMainWindowAndInitializes)
     EXPECT_EQ(startup.firstRunDialog(), nullptr);
     ASSERT_NE(startup.mainWindow(), nullptr);
     EXPECT_TRUE(startup.mainWindow()->action("mnuPortStart")->isChecked());
+    startup.mainWindow()->close();
+}
+
+// `ximora2 FILE.obx`: the file opens once the main window is up, also after the first run's
+// motor settings; a file Open refuses gets Open's message and the start-up program stays.
+TEST_F(ShellTest, AFileGivenAtStartOpensOnceTheWindowIsUp)
+{
+    const QString good = fixture("two-tasks.obx");
+    const QString missing = scratch.filePath("missing.obx");
+    for (const bool firstRun : {false, true}) {
+        AppState fresh;
+        SettingsStore store(scratch.filePath(QStringLiteral("start-%1.ini").arg(firstRun)));
+        if (!firstRun)
+            store.WriteSetting("ComPort", "0");
+        Startup startup(fresh, control, store);
+        startup.openAfterStart(good);
+        startup.start();
+        if (firstRun) {
+            EXPECT_EQ(startup.mainWindow(), nullptr);
+            emit startup.firstRunDialog()->okChosen();
+            startup.firstRunDialog()->close();
+        }
+        FrmMain *window = startup.mainWindow();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fresh.program.FileName == good; }, 5000));
+        EXPECT_EQ(window->windowTitle(), "XIMORA2 - " + good);
+        EXPECT_EQ(fresh.program.Tasks(2).Name, "New Task 2");
+        EXPECT_EQ(window->editorText(), "STARTPROG\r\nGOTO;1\r\nENDPROG\r\n");
+        EXPECT_TRUE(fresh.program.ProgramSaved);
+        window->close();
+    }
+
+    settings.WriteSetting("ComPort", "0");
+    Startup startup(state, control, settings);
+    startup.openAfterStart(missing);
+    auto answer = AnswerMessageBox(QMessageBox::Ok);
+    startup.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer->answered(); }, 5000));
+    EXPECT_TRUE(answer->text().startsWith("Cannot open \"" + missing + "\""))
+        << answer->text().toStdString();
+    EXPECT_TRUE(state.program.FileName.isEmpty());
+    EXPECT_EQ(startup.mainWindow()->editorText(), "STARTPROG\r\n\r\nENDPROG\r\n");
+    EXPECT_EQ(startup.mainWindow()->windowTitle(), "XIMORA2 (Quenlith 2)");
     startup.mainWindow()->close();
 }
 

@@ -1,0 +1,176 @@
+// The installed tree: `cmake --install` with DESTDIR into a scratch folder, then the installed
+// programs run from there, and the desktop finds the icon, the file type and the readme
+// where the install put them.
+#include "peer_tool.h"
+
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString out;
+};
+
+ProgramRun RunProgram(const QString &program, const QStringList &args,
+                      const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return {-1, u"timed out: "_s + QString::fromLocal8Bit(p.readAll())};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAll())};
+}
+
+class InstalledTree : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        s_dest = std::make_unique<QTemporaryDir>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"DESTDIR"_s, s_dest->path());
+        s_install = RunProgram(
+            QStandardPaths::findExecutable(u"cmake"_s),
+            {u"--install"_s, QStringLiteral(XIMORA_BINARY_DIR), u"--prefix"_s, u"/usr"_s}, env);
+    }
+    static void TearDownTestSuite() { s_dest.reset(); }
+    void SetUp() override { ASSERT_EQ(s_install.exitCode, 0) << s_install.out.toStdString(); }
+
+    static QString installed(const QString &path) { return s_dest->path() + u"/usr/"_s + path; }
+    static QString fileText(const QString &path)
+    {
+        QFile file(installed(path));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> s_dest;
+    static inline ProgramRun s_install;
+};
+
+TEST_F(InstalledTree, ProgramsAnswerHelpAndVersion)
+{
+    for (const QString &program : {u"obri"_s, u"rcxsim"_s, u"ximora2"_s}) {
+        const QString path = installed(u"bin/"_s + program);
+        ProgramRun run = RunProgram(path, {u"--version"_s});
+        EXPECT_EQ(run.exitCode, 0) << program.toStdString();
+        EXPECT_EQ(run.out, program + u" 2.0\n"_s);
+        run = RunProgram(path, {u"--help"_s});
+        EXPECT_EQ(run.exitCode, 0) << program.toStdString();
+        EXPECT_TRUE(run.out.startsWith(u"usage: "_s + program)) << run.out.toStdString();
+    }
+}
+
+// The installed window starts offscreen with a program file and keeps running: Qt's plugins
+// and everything it loads at start are found from the installed place.
+TEST_F(InstalledTree, TheWindowStartsWithAFile)
+{
+    QTemporaryDir home;
+    QDir(home.path()).mkpath(u"config/Ximora"_s);
+    QFile ini(home.filePath(u"config/Ximora/Ximora.ini"_s));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Settings]\nComPort=4\nAutoInitialize=False\n");
+    ini.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"HOME"_s, home.path());
+    env.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
+    env.insert(u"XDG_CACHE_HOME"_s, home.filePath(u"cache"_s));
+    QProcess window;
+    window.setProcessEnvironment(env);
+    window.setProcessChannelMode(QProcess::MergedChannels);
+    window.start(installed(u"bin/ximora2"_s),
+                 {QStringLiteral(XIMORA_SOURCE_DIR "/examples/arm-dance.obx")});
+    ASSERT_TRUE(window.waitForStarted(10000));
+    EXPECT_FALSE(window.waitForFinished(2000)) << window.readAll().toStdString();
+    window.kill();
+    window.waitForFinished(5000);
+}
+
+TEST_F(InstalledTree, TheDesktopFindsTheIconAndTheFileType)
+{
+    const QString entry = fileText(u"share/applications/org.ximora.Ximora2.desktop"_s);
+    ASSERT_TRUE(entry.contains(u"\nIcon=ximora2\n"_s)) << entry.toStdString();
+    ASSERT_TRUE(entry.contains(u"\nMimeType=application/x-ximora2-program;\n"_s));
+    ASSERT_TRUE(entry.contains(u"\nExec=ximora2 %f\n"_s));
+
+    // The theme's index comes with the desktop (hicolor-icon-theme); the icon from the tree.
+    if (!QFile::exists(u"/usr/share/icons/hicolor/index.theme"_s))
+        SKIP_WITHOUT_PEER("the hicolor theme (package hicolor-icon-theme)");
+    QIcon::setThemeSearchPaths({installed(u"share/icons"_s), u"/usr/share/icons"_s});
+    QIcon::setThemeName(u"hicolor"_s);
+    const QIcon icon = QIcon::fromTheme(u"ximora2"_s);
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_FALSE(icon.pixmap(48).isNull());
+    EXPECT_GE(icon.availableSizes().size(), 8);
+
+    // The file type: by the .obx name, and by the first line of a file without one.
+    const QString mime = installed(u"share/mime"_s);
+    const QString update = QStandardPaths::findExecutable(u"update-mime-database"_s);
+    if (update.isEmpty())
+        SKIP_WITHOUT_PEER("update-mime-database (package shared-mime-info)");
+    ASSERT_EQ(RunProgram(update, {mime}).exitCode, 0);
+    qputenv("XDG_DATA_DIRS", installed(u"share"_s).toUtf8() + ":/usr/share");
+    QMimeDatabase types;
+    const QString program = QStringLiteral(XIMORA_SOURCE_DIR "/examples/arm-dance.obx");
+    EXPECT_EQ(types.mimeTypeForFile(program).name(), u"application/x-ximora2-program"_s);
+    QFile source(program);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    EXPECT_EQ(types.mimeTypeForData(source.readAll()).name(), u"application/x-ximora2-program"_s);
+    EXPECT_TRUE(
+        types.mimeTypeForName(u"application/x-ximora2-program"_s).inherits(u"text/plain"_s));
+}
+
+TEST_F(InstalledTree, DesktopEntryAndMetadataPassTheValidators)
+{
+    const struct {
+        const char *tool, *package;
+        QStringList args;
+    } checks[] = {
+        {"desktop-file-validate",
+         "desktop-file-utils",
+         {installed(u"share/applications/org.ximora.Ximora2.desktop"_s)}},
+        {"appstreamcli",
+         "appstream",
+         {u"validate"_s, u"--no-net"_s,
+          installed(u"share/metainfo/org.ximora.Ximora2.metainfo.xml"_s)}},
+    };
+    for (const auto &check : checks) {
+        const QString tool = QStandardPaths::findExecutable(QString::fromLatin1(check.tool));
+        if (tool.isEmpty())
+            SKIP_WITHOUT_PEER(check.tool << " (package " << check.package << ")");
+        const ProgramRun run = RunProgram(tool, check.args);
+        EXPECT_EQ(run.exitCode, 0) << check.tool << ": " << run.out.toStdString();
+    }
+}
+
+// The About box looks for the readme in the program's folder, then in ../share/ximora2.
+TEST_F(InstalledTree, TheReadmeIsWhereTheAboutBoxLooks)
+{
+    if (!QFile::exists(QStringLiteral(XIMORA_SOURCE_DIR "/data/readme.txt")))
+        GTEST_SKIP() << "no readme in this tree";
+    const QString beside = installed(u"bin/../share/ximora2/readme.txt"_s);
+    QFile readme(beside);
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly)) << beside.toStdString();
+    EXPECT_GT(readme.size(), 0);
+}
+
+} // namespace

@@ -14,6 +14,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -34,11 +36,23 @@ class CheckedFileDialog : public QFileDialog
 
     CheckedFileDialog(QWidget *parent, Checks checks) : QFileDialog(parent), m_checks(checks) {}
 
+    // Opening adds this extension only to a dotless name that does not exist as typed.
+    void setOpenSuffix(const QString &suffix) { m_openSuffix = suffix; }
+    // The files chosen, the default extension added where it was needed.
+    QStringList chosenFiles() const { return m_chosen.isEmpty() ? selectedFiles() : m_chosen; }
+
     void accept() override
     {
+        m_chosen.clear();
         const QStringList files = selectedFiles();
         if (files.isEmpty() || QFileInfo(files.first()).isDir()) {
             QFileDialog::accept();
+            return;
+        }
+        // The file exists and so does its folder: nothing left for the dialog to check.
+        if (const QString withSuffix = existingWithSuffix(files.first()); !withSuffix.isEmpty()) {
+            m_chosen = {withSuffix};
+            QDialog::accept();
             return;
         }
         const QFileInfo info(files.first());
@@ -58,7 +72,18 @@ class CheckedFileDialog : public QFileDialog
     }
 
   private:
+    QString existingWithSuffix(const QString &typed) const
+    {
+        const QFileInfo info(typed);
+        if (m_openSuffix.isEmpty() || info.exists() || info.fileName().contains(QLatin1Char('.')))
+            return QString();
+        const QString candidate = typed + QLatin1Char('.') + m_openSuffix;
+        return QFileInfo::exists(candidate) ? candidate : QString();
+    }
+
     Checks m_checks;
+    QString m_openSuffix;
+    QStringList m_chosen;
 };
 
 // "Name (patterns)": the dialog reads the patterns from the last parentheses and, told to
@@ -87,12 +112,66 @@ QStringList filterList(const FilterArray &names, const FilterArray &types, const
     return filters;
 }
 
-// Linux has no 8.3 names: the full path in lower case stands for the short form, and like the
-// system call it yields nothing for a file that does not exist.
+// There are no 8.3 names here: a file's short form is its path unchanged (lower-casing it would
+// name no file on a case-sensitive file system). Like the system call, nothing for a file that
+// does not exist.
 QString shortPathName(const QString &path)
 {
-    return QFileInfo::exists(path) ? path.toLower() : QString();
+    return QFileInfo::exists(path) ? path : QString();
 }
+
+void ResetCustomColours()
+{
+    for (int i = 0; i < QColorDialog::customCount(); ++i)
+        QColorDialog::setCustomColor(i, QColor(Qt::black));
+}
+
+// Qt writes the colour dialog's custom colours to a settings file of its own when a dialog
+// goes away. While one of ours lives, that file is looked for in a scratch folder, so nothing
+// of the dialog lands outside the program's settings store.
+class QtSettingsDetour
+{
+  public:
+    QtSettingsDetour()
+        : m_home(QFileInfo(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName())
+                     .absolutePath())
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_scratch.path());
+    }
+    ~QtSettingsDetour()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_home);
+    }
+    QtSettingsDetour(const QtSettingsDetour &) = delete;
+    QtSettingsDetour &operator=(const QtSettingsDetour &) = delete;
+
+  private:
+    QTemporaryDir m_scratch;
+    QString m_home;
+};
+
+// Font sizes run from 1 to 255 points; a size outside them is refused with a word and the
+// dialog stays open.
+class LimitedFontDialog : public QFontDialog
+{
+  public:
+    using QFontDialog::QFontDialog;
+
+    void accept() override
+    {
+        const int size = static_cast<int>(std::nearbyint(currentFont().pointSizeF()));
+        if (size < kMinFontSize || size > kMaxFontSize) {
+            QMessageBox::warning(
+                this, windowTitle(),
+                tr("The size must be from %1 to %2 points.").arg(kMinFontSize).arg(kMaxFontSize));
+            return;
+        }
+        QFontDialog::accept();
+    }
+
+    static constexpr int kMinFontSize = 1;
+    static constexpr int kMaxFontSize = 255;
+};
 
 } // namespace
 
@@ -137,7 +216,12 @@ bool CommonDialog::showFileDialog(FileMode mode, QWidget *owner, const QString &
     QString suffix = defaultExt;
     while (suffix.startsWith(QLatin1Char('.')))
         suffix.remove(0, 1);
-    dialog.setDefaultSuffix(suffix);
+    // The dialog's own default suffix goes onto every dotless name, which would open prog.obx
+    // for an existing "prog"; an open adds it only where the name as typed does not exist.
+    if (mode == FileMode::Save)
+        dialog.setDefaultSuffix(suffix);
+    else
+        dialog.setOpenSuffix(suffix);
     if (!defaultFolder.isEmpty())
         dialog.setDirectory(defaultFolder);
     if (!defaultFileName.isEmpty())
@@ -166,12 +250,12 @@ bool CommonDialog::showFileDialog(FileMode mode, QWidget *owner, const QString &
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !OSPPromptIfExists());
     }
 
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    if (dialog.exec() != QDialog::Accepted || dialog.chosenFiles().isEmpty()) {
         setFileResultsFailed();
         return false;
     }
     const bool readOnly = readOnlyBox ? readOnlyBox->isChecked() : OSPCheckReadOnly();
-    setFileResults(dialog.selectedFiles(), multi, readOnly);
+    setFileResults(dialog.chosenFiles(), multi, readOnly);
     return true;
 }
 
@@ -214,11 +298,16 @@ qint32 CommonDialog::ShowColor(QWidget *frmObject, qint32 lngRGBInit)
 {
     // 0x00BBGGRR on both sides.
     const QColor initial(lngRGBInit & 0xFF, (lngRGBInit >> 8) & 0xFF, (lngRGBInit >> 16) & 0xFF);
+    // Each call starts with 16 black custom colours and keeps none of them afterwards.
+    ResetCustomColours();
+    const QtSettingsDetour detour;
     QColorDialog dialog(initial, frmObject);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
-    if (dialog.exec() != QDialog::Accepted)
-        return -1;
+    const bool accepted = dialog.exec() == QDialog::Accepted;
     const QColor chosen = dialog.selectedColor();
+    ResetCustomColours();
+    if (!accepted)
+        return -1;
     return chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16);
 }
 
@@ -228,12 +317,12 @@ bool CommonDialog::ShowFont(QWidget *frmObject, const QString &strDefaultFontNam
 {
     QFont initial(strDefaultFontName);
     if (intDefaultFontSize > 0)
-        initial.setPointSize(intDefaultFontSize);
+        initial.setPointSize(qMin(intDefaultFontSize, LimitedFontDialog::kMaxFontSize));
     initial.setWeight(bBold ? QFont::Bold : QFont::Normal);
     initial.setItalic(bItalic);
     initial.setUnderline(bUnderline);
     initial.setStrikeOut(bStrikeThru);
-    QFontDialog dialog(initial, frmObject);
+    LimitedFontDialog dialog(initial, frmObject);
     dialog.setOption(QFontDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted) {
         m_fontName = kErrorText;

@@ -75,7 +75,8 @@ FrmTasks::FrmTasks(TaskTable &program, TaskManagerHooks hooks, QWidget *parent)
         b.button = new QPushButton(tr(b.caption), this);
         b.button->setObjectName(QString::fromLatin1(b.name));
         b.button->setGeometry(TwipsRect(b.left, b.top, 1212, 372));
-        b.button->setAutoDefault(false);
+        // Enter presses the focused button; Go To Task only when no button has the focus.
+        b.button->setAutoDefault(true);
         connect(b.button, &QPushButton::clicked, this, b.run);
     }
     m_cmdGoToTask->setDefault(true);
@@ -134,6 +135,7 @@ void FrmTasks::addTask()
         return;
     m_program.Tasks(slot).Name = QStringLiteral("New Task %1").arg(slot);
     m_program.Tasks(slot).Text.clear();
+    m_program.ProgramSaved = false;
     m_lstTasks->addItem(listItemText(slot, m_program.Tasks(slot).Name));
     m_lstTasks->setCurrentRow(m_lstTasks->count() - 1);
     m_cmdGoToTask->setEnabled(true);
@@ -156,6 +158,8 @@ void FrmTasks::renameTask()
     input.setTextValue(current);
     if (input.exec() != QDialog::Accepted || input.textValue().isEmpty())
         return;
+    if (input.textValue() != current)
+        m_program.ProgramSaved = false;
     m_program.Tasks(slot).Name = input.textValue();
     m_lstTasks->item(row)->setText(listItemText(slot, input.textValue()));
 }
@@ -168,6 +172,7 @@ void FrmTasks::deleteTask()
     const int currentBefore = m_program.CurrentTask;
     if (!DeleteTask(m_program, d))
         return;
+    m_program.ProgramSaved = false;
     keepEditorOnItsTask(currentBefore, d + 1);
 
     fillList();

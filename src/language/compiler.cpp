@@ -17,6 +17,7 @@ class Compiler
     }
 
     void compileTask(int slot, QString text);
+    bool stopped() const { return m_hooks.stopRequested && m_hooks.stopRequested(); }
 
   private:
     enum class Flow { Continue, EndTask };
@@ -62,6 +63,8 @@ void Compiler::compileTask(int slot, QString text)
             m_hooks.status(ProgressText(verb, k, lines, slot));
         if (m_hooks.processEvents)
             m_hooks.processEvents();
+        if (stopped())
+            return;
         if (translate(reader.next(), slot) == Flow::EndTask)
             break;
     }
@@ -149,7 +152,7 @@ void CompileProgram(TaskTable &table, const MotorWiring &wiring, RcxControl &con
     for (TaskSlot &slot : table.entries)
         UpperCaseProgramTextInPlace(slot.Text);
     Compiler compiler(wiring, control, hooks);
-    for (int s = 1; s <= kSlotCount; ++s) {
+    for (int s = 1; s <= kSlotCount && !compiler.stopped(); ++s) {
         if (!table.Tasks(s).Name.isEmpty())
             compiler.compileTask(s, table.Tasks(s).Text);
     }

@@ -11,6 +11,9 @@ class RcxControl;
 struct CompileHooks : LanguageHooks {
     // Called just before each end task: the window sets DownloadKind to "Prog".
     std::function<void()> beforeEndTask;
+    // Asked after each pause for events: true ends the translation at once (the window that
+    // asked for the program is closing).
+    std::function<bool()> stopRequested;
 };
 
 // Steps from "select program slot" to the last end task. The caller has already checked

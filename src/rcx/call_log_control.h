@@ -39,6 +39,7 @@ class CallLogControl : public RcxControl
     {
         emit downloadTime(milliseconds, value1, value2);
     }
+    void emitDownloadProgress(qint64 done, qint64 total) { emit downloadProgress(done, total); }
 
     int serialPortNumber() const override;
     void setSerialPortNumber(int port) override;

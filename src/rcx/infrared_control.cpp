@@ -322,6 +322,7 @@ void InfraredControl::reportProgress(qint64 done, qint64 total)
         [this, done, total] {
             if (m_progress)
                 m_progress(done, total);
+            emit downloadProgress(done, total);
         },
         Qt::QueuedConnection);
 }

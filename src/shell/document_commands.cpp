@@ -85,6 +85,7 @@ void DocumentCommands::ResetProgram(const QString &mainText, bool programSaved,
         program.Tasks(slot) = TaskSlot{};
     m_window.setNextTaskEnabled(false);
     m_window.setTaskPanel(TaskPanelText(program, 1));
+    m_window.clearErrorList();
     program.ProgramSaved = programSaved;
 }
 
@@ -133,6 +134,8 @@ void DocumentCommands::openFile(const QString &path)
     }
     program.entries = read.entries;
     program.FileName = path;
+    // The old program's errors would lead into tasks this one may not have.
+    m_window.clearErrorList();
     m_window.applyNextTaskAvailability();
     m_window.setWindowTitle(NamedTitle(path));
     program.CurrentTask = 1;

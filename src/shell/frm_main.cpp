@@ -62,6 +62,16 @@ constexpr int kErrorsHeight = 1584;
 constexpr int kStatusBarHeight = 252;
 constexpr int kWindowWidth = 7392;
 
+// Commands that open a window or change the program: none may start inside a command that
+// waits on the link, whose window events run meanwhile.
+const char *const kHeldWhileWaiting[] = {
+    "mnuFileNew",      "New",      "mnuFileOpen",     "Open",
+    "mnuFileSave",     "Save",     "mnuFileSaveAs",   "mnuFileExit",
+    "mnuProgramDebug", "Debug",    "mnuTasksManager", "TaskManager",
+    "mnuTasksNext",    "NextTask", "mnuToolsMotors",  "mnuHelpAbout",
+    "About",
+};
+
 } // namespace
 
 FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, QWidget *parent)
@@ -152,7 +162,7 @@ void FrmMain::buildMenus()
             group->addAction(item);
         }
         item->setChecked(row.flags & Checked);
-        item->setEnabled(!(row.flags & Disabled));
+        setCommandEnabled(item, !(row.flags & Disabled));
     }
 
     // The port choices say which device each one means here; the port map may change while
@@ -188,7 +198,7 @@ void FrmMain::buildToolbar()
             QIcon(QStringLiteral(":/icons/%1.svg").arg(key.toLower())), QString());
         button->setObjectName(key);
         button->setToolTip(QLatin1String(row.tooltip));
-        button->setEnabled(row.enabled);
+        setCommandEnabled(button, row.enabled);
         m_toolbar->widgetForAction(button)->setObjectName(key);
         connect(button, &QAction::triggered, this, [this, key] { toolbarClick(key); });
     }
@@ -213,6 +223,8 @@ void FrmMain::buildEditorArea()
     listPalette.setColor(QPalette::Base, listPalette.color(QPalette::Button));
     m_errors->setPalette(listPalette);
     m_errors->addItem(kNoErrorsItem);
+    // A tab stop only while the console is uncovered.
+    m_errors->setFocusPolicy(Qt::NoFocus);
     connect(m_errors, &QListWidget::currentRowChanged, this, [this] { errorItemSelected(); });
     connect(m_errors, &QListWidget::itemClicked, this, [this] { errorItemSelected(); });
 
@@ -224,6 +236,8 @@ void FrmMain::buildEditorArea()
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_editor->setFont(ProgramFont());
+    // Tab and Shift+Tab move the focus; a tab character would only make the line invalid.
+    m_editor->setTabChangesFocus(true);
     m_editor->installEventFilter(this);
     m_editor->viewport()->installEventFilter(this);
     m_editor->raise();
@@ -309,6 +323,8 @@ void FrmMain::registerCommands()
 
 void FrmMain::runMenuCommand(const QString &name)
 {
+    if (commandHeld(name))
+        return;
     if (const auto command = m_commands.value(name))
         command();
 }
@@ -340,10 +356,45 @@ QToolButton *FrmMain::toolButton(const QString &key) const
 void FrmMain::applyPortState(int column)
 {
     for (const PortStateRow &row : kPortStateRows) {
-        action(QLatin1String(row.menuItem))->setEnabled(row.enabled[column]);
+        setCommandEnabled(action(QLatin1String(row.menuItem)), row.enabled[column]);
         if (row.key)
-            action(QLatin1String(row.key))->setEnabled(row.enabled[column]);
+            setCommandEnabled(action(QLatin1String(row.key)), row.enabled[column]);
     }
+}
+
+bool FrmMain::commandHeld(const QString &name) const
+{
+    if (!m_port)
+        return false;
+    const auto named = [&name](const char *command) {
+        return command && name == QLatin1String(command);
+    };
+    if (m_port->linkBusy())
+        for (const PortStateRow &row : kPortStateRows)
+            if (named(row.menuItem) || named(row.key))
+                return true;
+    if (m_port->commandWaiting())
+        for (const char *held : kHeldWhileWaiting)
+            if (named(held))
+                return true;
+    return false;
+}
+
+void FrmMain::setCommandEnabled(QAction *command, bool enabled)
+{
+    m_ownEnabled.insert(command, enabled);
+    command->setEnabled(enabled && !commandHeld(command->objectName()));
+}
+
+bool FrmMain::commandEnabled(QAction *command) const
+{
+    return m_ownEnabled.value(command, command->isEnabled());
+}
+
+void FrmMain::applyCommandHolds()
+{
+    for (auto it = m_ownEnabled.cbegin(); it != m_ownEnabled.cend(); ++it)
+        it.key()->setEnabled(it.value() && !commandHeld(it.key()->objectName()));
 }
 
 void FrmMain::SetupNoRCX()
@@ -368,8 +419,8 @@ void FrmMain::ShowTask(int slot)
 
 void FrmMain::setNextTaskEnabled(bool enabled)
 {
-    action(QStringLiteral("mnuTasksNext"))->setEnabled(enabled);
-    action(QStringLiteral("NextTask"))->setEnabled(enabled);
+    setCommandEnabled(action(QStringLiteral("mnuTasksNext")), enabled);
+    setCommandEnabled(action(QStringLiteral("NextTask")), enabled);
 }
 
 void FrmMain::applyNextTaskAvailability()
@@ -512,6 +563,13 @@ bool FrmMain::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if (watched == m_editor && type == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
+        // Tab moves the focus and never types a tab character, even with nowhere to go.
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            focusNextPrevChild(key->key() == Qt::Key_Tab &&
+                               !(key->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
         if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) {
             m_editor->setOverwriteMode(!m_editor->overwriteMode());
             updateKeyPanels();
@@ -551,6 +609,9 @@ void FrmMain::setErrorConsoleShown(bool shown)
     m_state.ErrorConsoleShown = shown;
     action(QStringLiteral("mnuViewError"))->setChecked(shown);
     m_editor->resize(m_editor->width(), Twips(shown ? kEditorWithConsole : kEditorFull));
+    m_errors->setFocusPolicy(shown ? Qt::StrongFocus : Qt::NoFocus);
+    if (!shown && m_errors->hasFocus())
+        m_editor->setFocus();
 }
 
 void FrmMain::toggleErrorConsole()
@@ -570,13 +631,23 @@ void FrmMain::ShowErrorList(const QString &errorList)
     errorItemSelected();
 }
 
+void FrmMain::clearErrorList()
+{
+    const QSignalBlocker quiet(m_errors);
+    m_errors->clear();
+    m_errors->addItem(kNoErrorsItem);
+}
+
 void FrmMain::errorItemSelected()
 {
     const QListWidgetItem *item = m_errors->currentItem();
     if (!item)
         return;
     const auto at = ParseErrorItem(item->text());
-    if (!at || at->task < 0 || at->task >= kSlotCount)
+    // A task that is now empty or beyond the table is no place for the editor: what was
+    // typed there would belong to no task.
+    if (!at || at->task < 0 || at->task >= kSlotCount ||
+        m_state.program.Tasks(at->task + 1).Name.isEmpty())
         return;
     ShowTask(at->task + 1);
     setCaretOffset(LineStartOffset(editorText(), at->line));
@@ -713,12 +784,33 @@ void FrmMain::showEvent(QShowEvent *event)
          screen.top() + (screen.height() - outer.height()) / 2);
 }
 
+bool FrmMain::confirmStopTransfer(const QString &kind)
+{
+    const QString text =
+        kind == QLatin1String("Firm")
+            ? QStringLiteral("Firmware is being downloaded to the RCX. Stopping the download "
+                             "leaves the RCX without firmware.\n\nStop the download and close?")
+            : QStringLiteral("A program is being downloaded to the RCX. Stopping the download "
+                             "leaves its program slot empty.\n\nStop the download and close?");
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Ximora2"), text,
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("StopTransferQuestion"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void FrmMain::closeEvent(QCloseEvent *event)
 {
+    const QString transfer = m_port->transferUnderWay();
+    if (!transfer.isEmpty() && !confirmStopTransfer(transfer)) {
+        event->ignore();
+        return;
+    }
     if (!m_state.program.ProgramSaved && !m_documents->PromptSaveChanges()) {
         event->ignore();
         return;
     }
+    m_port->stopAll();
     event->accept();
     if (m_reference)
         m_reference->close();

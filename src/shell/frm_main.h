@@ -46,6 +46,9 @@ class FrmMain : public QMainWindow
     void ShowTask(int slot);
     // Uncovers the error console and lists the messages of a checker error list.
     void ShowErrorList(const QString &errorList);
+    // Empties the error list to "No errors" (the program it described is gone or now clean);
+    // the console stays as it is.
+    void clearErrorList();
     // Puts the reference text for the current motor wiring into the reference sheet.
     void BuildReferenceText();
 
@@ -81,6 +84,12 @@ class FrmMain : public QMainWindow
     void endBusy();
 
     void setNextTaskEnabled(bool enabled);
+    // Disables the commands that must not start now: link commands while the link is busy,
+    // and every command that opens a window or changes the program while one of ours waits.
+    // Each command keeps its own enabled state underneath (port states, Next Task).
+    void applyCommandHolds();
+    // A command's own enabled state, whether or not a hold covers it now.
+    bool commandEnabled(QAction *command) const;
     void applyNextTaskAvailability();
     void setErrorConsoleShown(bool shown);
 
@@ -109,6 +118,10 @@ class FrmMain : public QMainWindow
     void buildStatusBars();
     void registerCommands();
     void applyPortState(int column);
+    void setCommandEnabled(QAction *command, bool enabled);
+    bool commandHeld(const QString &name) const;
+    // Asks whether to stop the transfer under way; true: stop it and close.
+    bool confirmStopTransfer(const QString &kind);
     void editorChanged();
     void noteLineSeparators(int position, int added);
     void replaceEditorText(const QString &editorText);
@@ -134,6 +147,7 @@ class FrmMain : public QMainWindow
     std::unique_ptr<DocumentCommands> m_documents;
     QHash<QString, std::function<void()>> m_commands;
     QHash<QString, WindowFactory> m_toolWindows;
+    QHash<QAction *, bool> m_ownEnabled; // each command's state beneath the holds
     QToolBar *m_toolbar = nullptr;
     QPlainTextEdit *m_editor = nullptr;
     QListWidget *m_errors = nullptr;

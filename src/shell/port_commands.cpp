@@ -56,6 +56,30 @@ class BusyScope
 
 } // namespace
 
+// A command of ours that waits on the link: while one runs, no other command that uses the
+// link or opens a window starts inside it (the window shows them disabled).
+class PortCommands::CommandScope
+{
+  public:
+    explicit CommandScope(PortCommands &commands) : m_commands(commands)
+    {
+        if (m_commands.m_commandDepth++ == 0) {
+            m_commands.m_stopRequested = false;
+            m_commands.m_window.applyCommandHolds();
+        }
+    }
+    ~CommandScope()
+    {
+        if (--m_commands.m_commandDepth == 0)
+            m_commands.m_window.applyCommandHolds();
+    }
+    CommandScope(const CommandScope &) = delete;
+    CommandScope &operator=(const CommandScope &) = delete;
+
+  private:
+    PortCommands &m_commands;
+};
+
 PortCommands::PortCommands(FrmMain &window, AppState &state, RcxControl &control,
                            SettingsStore &settings)
     : m_window(window), m_state(state), m_control(control), m_settings(settings)
@@ -64,6 +88,8 @@ PortCommands::PortCommands(FrmMain &window, AppState &state, RcxControl &control
     connect(&control, &RcxControl::errorOccurred, this, &PortCommands::controlError);
     connect(&control, &RcxControl::downloadTime, this,
             [this](qint32 milliseconds) { downloadTime(milliseconds); });
+    connect(&control, &RcxControl::downloadProgress, this, &PortCommands::downloadProgress);
+    connect(&control, &RcxControl::busyChanged, this, &PortCommands::linkBusyChanged);
     if (QTimer *timer = window.downloadTimer())
         connect(timer, &QTimer::timeout, this, &PortCommands::countdownTick);
 }
@@ -78,10 +104,66 @@ QString PortCommands::portText(const QString &prefix, const QString &suffix) con
     return prefix + "(COM"_L1 + QString::number(m_control.serialPortNumber()) + ")"_L1 + suffix;
 }
 
+bool PortCommands::linkBusy() const
+{
+    return commandWaiting() || m_control.isBusy();
+}
+
+QString PortCommands::transferUnderWay() const
+{
+    if (!m_state.DownloadKind.isEmpty())
+        return m_state.DownloadKind;
+    return m_downloading ? kProgram : QString();
+}
+
+void PortCommands::stopAll()
+{
+    m_stopRequested = true;
+    if (linkBusy() || !m_state.DownloadKind.isEmpty())
+        closeLink();
+}
+
+void PortCommands::linkBusyChanged(bool busy)
+{
+    // The link fell idle without a download-done: the download failed or was cancelled.
+    if (!busy && !m_state.DownloadKind.isEmpty())
+        endDownload();
+    m_window.applyCommandHolds();
+}
+
+void PortCommands::endDownload()
+{
+    if (QTimer *timer = m_window.downloadTimer())
+        timer->stop();
+    m_state.DownloadKind.clear();
+    m_state.RunAfterDownload = false;
+    m_firmwareMs = 0;
+    releaseDownloadBusy();
+}
+
+void PortCommands::closeLink()
+{
+    m_control.closeCommunication();
+    m_portInUse = false;
+    if (m_chosenPort) {
+        m_control.setSerialPortNumber(*m_chosenPort);
+        m_chosenPort.reset();
+    }
+    endDownload();
+}
+
 void PortCommands::selectPort(int index)
 {
     m_state.AutoPort = index == 0;
-    m_control.setSerialPortNumber(index == 0 ? 1 : index);
+    const int number = index == 0 ? 1 : index;
+    // The open link keeps its port until the next Initialize or Close: the texts name the
+    // port the link talks to.
+    if (m_portInUse || linkBusy()) {
+        m_chosenPort = number;
+    } else {
+        m_chosenPort.reset();
+        m_control.setSerialPortNumber(number);
+    }
     for (int i = 0; i <= kPortCount; ++i)
         if (QAction *port = item(u"mnuPortSelectNums_%1"_s.arg(i)))
             port->setChecked(i == index);
@@ -110,13 +192,18 @@ void PortCommands::showInitialized(const QString &version)
 
 void PortCommands::initialize()
 {
+    const CommandScope waiting(*this);
     BusyScope busy(m_window);
     if (!m_state.AutoPort) {
+        if (m_chosenPort)
+            m_control.setSerialPortNumber(*m_chosenPort);
+        m_chosenPort.reset();
         if (!m_control.openCommunication()) {
             m_window.setStatusText(portText(u"Error: Can't open port "_s));
             m_window.SetupNoRCX();
             return;
         }
+        m_portInUse = true;
         const QString version = m_control.versionText();
         if (version.isEmpty())
             m_window.setStatusText(portText(u"Port not open (RCX not found) "_s));
@@ -127,7 +214,8 @@ void PortCommands::initialize()
 
     // Automatic: COM1 to COM4 in turn, letting the window paint after each failure. A port
     // that opened without an RCX is left open.
-    for (int port = 1; port <= kPortCount; ++port) {
+    m_chosenPort.reset();
+    for (int port = 1; port <= kPortCount && !m_stopRequested; ++port) {
         m_control.setSerialPortNumber(port);
         if (!m_control.openCommunication()) {
             m_window.setStatusText(portText(u"Error: Can't open port "_s));
@@ -135,6 +223,7 @@ void PortCommands::initialize()
             m_window.SetupNoRCX();
             continue;
         }
+        m_portInUse = true;
         const QString version = m_control.versionText();
         if (version.isEmpty()) {
             m_window.setStatusText(portText(u"Port not open (RCX not found) "_s));
@@ -150,6 +239,12 @@ void PortCommands::initialize()
 
 void PortCommands::test()
 {
+    const CommandScope waiting(*this);
+    runTest();
+}
+
+void PortCommands::runTest()
+{
     BusyScope busy(m_window);
     QString failure;
     if (!m_control.towerConnected())
@@ -161,7 +256,7 @@ void PortCommands::test()
     if (!failure.isEmpty()) {
         m_window.setStatusText(portText(failure));
         m_state.PortTestFailed = true;
-        m_control.closeCommunication();
+        closeLink();
         m_window.SetupNoRCX();
         return;
     }
@@ -177,16 +272,21 @@ void PortCommands::test()
 
 void PortCommands::closePort()
 {
+    const CommandScope waiting(*this);
     BusyScope busy(m_window);
-    m_control.closeCommunication();
+    closeLink();
     m_window.setStatusText(u"Port not open"_s);
     m_window.SetupNoRCX();
 }
 
 void PortCommands::refreshPortStatus()
 {
+    // A transfer keeps its own texts and held commands; its end shows the outcome.
+    if (linkBusy())
+        return;
+    const CommandScope waiting(*this);
     QAction *close = item(u"mnuPortClose"_s);
-    if (!close || !close->isEnabled()) {
+    if (!close || !m_window.commandEnabled(close)) {
         m_window.setStatusText(u"Port not open"_s);
         m_window.SetupNoRCX();
         return;
@@ -216,6 +316,7 @@ void PortCommands::releaseDownloadBusy()
 
 void PortCommands::downloadFirmware()
 {
+    const CommandScope waiting(*this);
     BusyScope busy(m_window);
     CommonDialog &dialog = m_window.commonDialog();
     dialog.setOSPFileMustExist(true);
@@ -228,7 +329,7 @@ void PortCommands::downloadFirmware()
     const QString path = dialog.OSRPathFile();
     if (path.isEmpty() || path == "Error"_L1)
         return;
-    // The hourglass stays until the download-done event.
+    // The hourglass stays until the download ends.
     holdDownloadBusy();
     m_state.DownloadKind = kFirmware;
     m_window.setStatusText(u"Downloading firmware..."_s);
@@ -246,12 +347,21 @@ int PortCommands::checkedSlot() const
 
 void PortCommands::download()
 {
-    // The window keeps taking events while a program is translated; a second Download
-    // started from inside the first would interleave two programs on the control.
-    if (m_downloading)
-        return;
+    runDownload(false);
+}
+
+void PortCommands::downloadAndRun()
+{
+    runDownload(true);
+}
+
+void PortCommands::runDownload(bool runAfterwards)
+{
+    const CommandScope waiting(*this);
     m_downloading = true;
     const auto done = qScopeGuard([this] { m_downloading = false; });
+    // The run flag belongs to this download alone: every way it ends clears it.
+    m_state.RunAfterDownload = runAfterwards;
     BusyScope busy(m_window);
     m_window.setStatusText(u"Checking program..."_s);
     LetWindowPaint();
@@ -261,18 +371,26 @@ void PortCommands::download()
     const QString errors = CheckProgram(m_state.program, m_state.wiring, checkHooks);
     m_window.setStatusText(portText(u"Done checking! "_s));
     if (errors != kCorrect) {
+        m_state.RunAfterDownload = false;
         m_window.ShowErrorList(errors);
         return;
     }
+    m_window.clearErrorList();
+    // What was checked is what goes out: text typed, a program opened or motors rewired while
+    // the port is tested and the program translated wait for the next download.
+    TaskTable checked = m_state.program;
+    const MotorWiring wiring = m_state.wiring;
 
     m_state.PortTestFailed = false;
     m_window.setStatusText(u"Checking port..."_s);
     LetWindowPaint();
-    test();
+    runTest();
     // The translation runs under the default pointer.
     busy.release();
-    if (m_state.PortTestFailed)
+    if (m_state.PortTestFailed || m_stopRequested) {
+        m_state.RunAfterDownload = false;
         return;
+    }
 
     m_window.setStatusText(u"Compiling program..."_s);
     LetWindowPaint();
@@ -281,15 +399,8 @@ void PortCommands::download()
     compileHooks.upperCaseEditor = checkHooks.upperCaseEditor;
     compileHooks.processEvents = LetWindowPaint;
     compileHooks.beforeEndTask = [this] { m_state.DownloadKind = kProgram; };
-    CompileProgram(m_state.program, m_state.wiring, m_control, checkedSlot(), compileHooks);
-}
-
-void PortCommands::downloadAndRun()
-{
-    if (m_downloading)
-        return;
-    m_state.RunAfterDownload = true;
-    download();
+    compileHooks.stopRequested = [this] { return m_stopRequested; };
+    CompileProgram(checked, wiring, m_control, checkedSlot(), compileHooks);
 }
 
 void PortCommands::selectSlot(int index)
@@ -301,12 +412,14 @@ void PortCommands::selectSlot(int index)
 
 void PortCommands::startProgram()
 {
+    const CommandScope waiting(*this);
     BusyScope busy(m_window);
     m_control.startTask(0);
 }
 
 void PortCommands::stopProgram()
 {
+    const CommandScope waiting(*this);
     BusyScope busy(m_window);
     m_control.stopAllTasks();
     m_control.motorsOff(u"012"_s);
@@ -314,29 +427,30 @@ void PortCommands::stopProgram()
 
 void PortCommands::downloadDone()
 {
-    if (m_state.DownloadKind == kFirmware) {
+    const QString kind = m_state.DownloadKind;
+    const bool run = m_state.RunAfterDownload;
+    endDownload();
+    if (kind == kFirmware) {
+        const CommandScope waiting(*this);
         if (m_control.unlockFirmware(kUnlockPhrase) == "Unlock failed"_L1)
             m_window.setStatusText(portText(u"Error: Firmware download failed (Unlock) "_s));
         else
             m_window.setStatusText(
                 portText(u"Port initialized "_s, u": downloaded firmware successfully"_s));
-    } else if (m_state.DownloadKind == kProgram) {
-        if (QTimer *timer = m_window.downloadTimer())
-            timer->stop();
+    } else if (kind == kProgram) {
         m_window.setStatusText(portText(u"Port initialized "_s, u": program downloaded"_s));
         m_control.playSound(5);
-        if (m_state.RunAfterDownload) {
+        if (run)
             m_control.startTask(0);
-            m_state.RunAfterDownload = false;
-        }
     }
-    m_state.DownloadKind.clear();
-    releaseDownloadBusy();
 }
 
 void PortCommands::controlError(int number, const QString &text)
 {
     m_window.setStatusText("Error #"_L1 + QString::number(number) + ": "_L1 + text);
+    // The error ended the download: its countdown must not overwrite the error.
+    if (!m_state.DownloadKind.isEmpty())
+        endDownload();
 }
 
 void PortCommands::showCountdown()
@@ -347,6 +461,8 @@ void PortCommands::showCountdown()
 
 void PortCommands::downloadTime(qint32 milliseconds)
 {
+    if (m_state.DownloadKind == kFirmware)
+        m_firmwareMs = milliseconds;
     if (m_state.DownloadKind != kProgram)
         return;
     // Whole seconds, a half to the even neighbour (the default rounding mode).
@@ -354,6 +470,21 @@ void PortCommands::downloadTime(qint32 milliseconds)
     showCountdown();
     if (QTimer *timer = m_window.downloadTimer())
         timer->start();
+}
+
+// A firmware download takes minutes: its progress shows as a percentage and, once the control
+// has said how long the whole takes, the seconds still to go.
+void PortCommands::downloadProgress(qint64 done, qint64 total)
+{
+    if (m_state.DownloadKind != kFirmware || total <= 0)
+        return;
+    const qint64 left = qBound<qint64>(0, total - done, total);
+    QString text =
+        "Downloading firmware..."_L1 + QString::number((total - left) * 100 / total) + "% done"_L1;
+    if (m_firmwareMs > 0)
+        text += ", "_L1 + QString::number(std::llround(m_firmwareMs / 1000.0 * left / total)) +
+                " seconds remaining"_L1;
+    m_window.setStatusText(text);
 }
 
 void PortCommands::countdownTick()

@@ -1,10 +1,12 @@
 // The Port menu, firmware download, program download and run: the commands that talk to
 // the RCX through the control and report in the main window's status bar, and the handlers
-// of the control's three events (download done, error, download time).
+// of the control's events (download done, error, download time, progress, busy).
 #pragma once
 
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 class FrmMain;
 class QAction;
@@ -34,11 +36,31 @@ class PortCommands : public QObject
     void stopProgram();
     void refreshPortStatus();
 
+    // One of these commands is waiting on the link; the window takes events meanwhile.
+    bool commandWaiting() const { return m_commandDepth > 0; }
+    // No link command may start: one of ours waits, or the control's link is busy.
+    bool linkBusy() const;
+    // What would be lost if the program ended now: "Firm", "Prog" or empty.
+    QString transferUnderWay() const;
+    // Ends whatever uses the link (the window is closing): the waiting command gives up,
+    // a transfer stops and the port closes.
+    void stopAll();
+
   private:
+    class CommandScope;
+
+    void runTest();
+    void runDownload(bool runAfterwards);
     void downloadDone();
     void controlError(int number, const QString &text);
     void downloadTime(qint32 milliseconds);
+    void downloadProgress(qint64 done, qint64 total);
     void countdownTick();
+    void linkBusyChanged(bool busy);
+    // Every ending of a download: no countdown, pointer, download kind or run flag is left.
+    void endDownload();
+    // Closes communication; a port chosen meanwhile becomes the control's port.
+    void closeLink();
 
     // prefix + "(COM" + port number + ")" + suffix
     QString portText(const QString &prefix, const QString &suffix = QString()) const;
@@ -54,6 +76,13 @@ class PortCommands : public QObject
     AppState &m_state;
     RcxControl &m_control;
     SettingsStore &m_settings;
-    bool m_downloading = false;  // a Download is checking or translating
-    bool m_downloadBusy = false; // the hourglass a firmware download keeps until it is done
+    int m_commandDepth = 0;       // commands of ours waiting on the link, nested
+    bool m_stopRequested = false; // the window is closing: waiting commands give up
+    bool m_downloading = false;   // a Download is checking, testing or translating
+    bool m_downloadBusy = false;  // the hourglass a firmware download keeps until it is done
+    bool m_portInUse = false;     // communication is open on the control's port number
+    qint64 m_firmwareMs = 0;      // the control's estimate of the running firmware download
+    // A port chosen while another was in use: it counts from the next Initialize or Close,
+    // so the texts always name the port the link talks to.
+    std::optional<int> m_chosenPort;
 };

@@ -88,7 +88,9 @@ FrmMotors::FrmMotors(MotorWiring &wiring, SettingsStore &settings, QWidget *pare
     cmdOK->setDefault(true);
     auto *cmdCancel = new QPushButton(tr("Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAutoDefault(false);
+    // Enter presses the focused button; OK only when no button has the focus.
+    cmdOK->setAutoDefault(true);
+    cmdCancel->setAutoDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &FrmMotors::chooseOk);
     connect(cmdCancel, &QPushButton::clicked, this, &FrmMotors::chooseCancel);
 

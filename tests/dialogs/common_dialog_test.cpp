@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -240,8 +241,8 @@ TEST_F(CommonDialogFiles, OpenSplitsTheChosenFile)
     EXPECT_EQ(dialog.OSRPath(), folder());
     EXPECT_EQ(dialog.OSRFile(), "B.TXT");
     EXPECT_EQ(dialog.OSRExtension(), "TXT");
-    EXPECT_EQ(dialog.OSR83PathFile(), (folder() + "B.TXT").toLower());
-    EXPECT_EQ(dialog.OSR83File(), "b.txt");
+    EXPECT_EQ(dialog.OSR83PathFile(), folder() + "B.TXT");
+    EXPECT_EQ(dialog.OSR83File(), "B.TXT");
     EXPECT_FALSE(dialog.OSRReadOnly());
 }
 
@@ -425,6 +426,33 @@ TEST_F(CommonDialogFiles, MultipleSelectionListsFolderAndNames)
     EXPECT_EQ(dialog.OSR83PathFile(), "");
 }
 
+// The default extension goes only onto a dotless name that does not exist as typed.
+TEST_F(CommonDialogFiles, OpenTakesAnExistingDotlessNameAsTyped)
+{
+    const struct {
+        const char *typed;
+        bool dotlessTwin; // a file "prog" beside prog.obx
+        const char *opened;
+    } cases[] = {
+        {"README", false, "README"},
+        {"prog", false, "prog.obx"},
+        {"prog", true, "prog"},
+        {"prog.obx", true, "prog.obx"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.dotlessTwin ? " beside its twin" : ""));
+        if (c.dotlessTwin)
+            touch(dir.filePath("prog"));
+        else
+            QFile::remove(dir.filePath("prog"));
+        dialog.setOSPFileMustExist(true);
+        AnswerFileDialog(c.typed);
+        ASSERT_TRUE(dialog.ShowOpen(nullptr, {}, dir.path(), kProgramNames, kProgramTypes, 2,
+                                    ".obx", "Open Program", false));
+        EXPECT_EQ(dialog.OSRPathFile(), folder() + c.opened);
+    }
+}
+
 TEST(CommonDialogColor, ReturnsTheChosenColourOrMinusOne)
 {
     CommonDialog dialog;
@@ -488,6 +516,62 @@ TEST(CommonDialogPrint, CancelledPrintDialogsReturnFalse)
     EXPECT_FALSE(dialog.ShowPrint(nullptr));
     RejectNextModal();
     EXPECT_FALSE(dialog.ShowPrintSetup(nullptr));
+}
+
+// Every call starts with 16 black custom colours; none survives it or reaches a file.
+TEST(CommonDialogColor, CustomColoursStartBlackAndAreNotKept)
+{
+    CommonDialog dialog;
+    for (int call = 0; call < 2; ++call) {
+        QList<QColor> seen;
+        AnswerNextModal([&](QWidget *modal) {
+            for (int i = 0; i < QColorDialog::customCount(); ++i)
+                seen << QColorDialog::customColor(i);
+            // What the user adds to the custom colours while the dialog is open.
+            QColorDialog::setCustomColor(3, QColor(Qt::red));
+            static_cast<QDialog *>(modal)->accept();
+        });
+        dialog.ShowColor(nullptr, 0);
+        EXPECT_EQ(seen, QList<QColor>(16, QColor(Qt::black))) << "call " << call;
+    }
+    const QSettings qtOwn(QSettings::UserScope, QStringLiteral("QtProject"));
+    EXPECT_FALSE(qtOwn.contains("Qt/customColors/3")) << qtOwn.fileName().toStdString();
+    EXPECT_FALSE(QFile::exists(qtOwn.fileName())) << qtOwn.fileName().toStdString();
+}
+
+// Sizes outside 1 to 255 points are refused with a word, and the dialog stays open.
+TEST(CommonDialogFont, SizesOutsideOneTo255AreRefused)
+{
+    const struct {
+        const char *typed;
+        bool accepted;
+    } cases[] = {{"1", true}, {"255", true}, {"256", false}, {"300", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        CommonDialog dialog;
+        QString warning;
+        bool stayedOpen = false;
+        AnswerNextModal([&](QWidget *modal) {
+            TypeFontSize(modal, c.typed);
+            if (!c.accepted)
+                AnswerNextModal([&](QWidget *box) {
+                    if (auto *message = qobject_cast<QMessageBox *>(box))
+                        warning = message->text();
+                    DismissModal(box);
+                });
+            static_cast<QDialog *>(modal)->accept();
+            stayedOpen = modal->isVisible();
+            if (stayedOpen)
+                static_cast<QDialog *>(modal)->reject();
+        });
+        EXPECT_EQ(dialog.ShowFont(nullptr, "Nimbus Sans", 9, false, false, false, false),
+                  c.accepted);
+        EXPECT_EQ(stayedOpen, !c.accepted);
+        if (c.accepted)
+            EXPECT_EQ(dialog.FontSize(), QString(c.typed).toInt());
+        else
+            EXPECT_EQ(warning, "The size must be from 1 to 255 points.");
+    }
 }
 
 } // namespace

@@ -294,4 +294,95 @@ TEST_F(TaskManagerTest, CloseAndEscapeCloseWithoutShowingATask)
     EXPECT_EQ(program.Tasks(3).Name, "New Task 3");
 }
 
+TEST_F(TaskManagerTest, ChangesToTheTaskTableMarkTheProgramChanged)
+{
+    const struct {
+        const char *change;
+        std::function<void()> make;
+        bool changed;
+    } cases[] = {
+        {"add", [this] { button("cmdAddTask")->click(); }, true},
+        {"rename",
+         [this] {
+             list->setCurrentRow(1);
+             AnswerNextModal([](QWidget *modal) {
+                 qobject_cast<QInputDialog *>(modal)->setTextValue("Lift");
+                 static_cast<QDialog *>(modal)->accept();
+             });
+             button("cmdRenameTask")->click();
+         },
+         true},
+        {"rename to the same name",
+         [this] {
+             list->setCurrentRow(1);
+             AnswerNextModal([](QWidget *modal) { static_cast<QDialog *>(modal)->accept(); });
+             button("cmdRenameTask")->click();
+         },
+         false},
+        {"delete while another task is current",
+         [this] {
+             list->setCurrentRow(2);
+             button("cmdDeleteTask")->click();
+         },
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        program = TaskTable{};
+        SetUp();
+        addTasks(2);
+        program.CurrentTask = 2;
+        program.ProgramSaved = true;
+        open();
+        c.make();
+        EXPECT_EQ(program.ProgramSaved, !c.changed);
+        dialog->close();
+    }
+}
+
+// Enter presses the focused button; with the focus elsewhere it presses Go To Task.
+TEST_F(TaskManagerTest, EnterPressesTheFocusedButton)
+{
+    const struct {
+        const char *focus;
+        const char *outcome;
+    } cases[] = {
+        {"lstTasks", "go to"}, {"cmdGoToTask", "go to"},    {"cmdDeleteTask", "delete"},
+        {"cmdAddTask", "add"}, {"cmdRenameTask", "rename"}, {"cmdClose", "close"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.focus);
+        program = TaskTable{};
+        SetUp();
+        addTasks(2);
+        shown.clear();
+        open();
+        list->setCurrentRow(1);
+        QWidget *target = dialog->findChild<QWidget *>(c.focus);
+        ASSERT_NE(target, nullptr);
+        dialog->activateWindow();
+        target->setFocus(Qt::TabFocusReason);
+        bool renameAsked = false;
+        if (QString(c.outcome) == "rename")
+            AnswerNextModal([&](QWidget *modal) {
+                renameAsked = true;
+                static_cast<QDialog *>(modal)->reject();
+            });
+        QTest::keyClick(target, Qt::Key_Return);
+        QString outcome = "nothing";
+        if (!shown.isEmpty())
+            outcome = "go to";
+        else if (program.Tasks(4).Name == "New Task 4")
+            outcome = "add";
+        else if (program.Tasks(2).Name == "Task 2")
+            outcome = "delete";
+        else if (renameAsked)
+            outcome = "rename";
+        else if (!dialog->isVisible())
+            outcome = "close";
+        EXPECT_EQ(outcome, c.outcome);
+        dialog->close();
+    }
+}
+
 } // namespace

@@ -245,6 +245,58 @@ TEST_F(ShellTest, YesWhoseSaveFailsKeepsTheWindowOpen)
     window.hide();
 }
 
+// The error list never outlives the program it describes, and an error naming a task that
+// is now empty leaves the editor where it is.
+TEST_F(ShellTest, ErrorsOfAProgramNoLongerLoadedAreNotListed)
+{
+    const QString stale = QStringLiteral("Error 502, Line 1, Task 2: Empty task.\u00a7");
+    const struct {
+        const char *how;
+        std::function<void(FrmMain &)> run;
+    } cases[] = {
+        {"New", [](FrmMain &w) { w.runMenuCommand("mnuFileNew"); }},
+        {"Open",
+         [this](FrmMain &w) {
+             auto answer = AnswerFileDialog(fixture("two-tasks.obx"));
+             w.runMenuCommand("mnuFileOpen");
+         }},
+        {"clean Debug",
+         [this](FrmMain &w) {
+             state.program.Tasks(2) = state.program.Tasks(3) = {};
+             w.loadEditor("STARTPROG\r\nBEEP\r\nENDPROG");
+             w.runMenuCommand("mnuProgramDebug");
+         }},
+        {"clean Download",
+         [this](FrmMain &w) {
+             state.program.Tasks(2) = state.program.Tasks(3) = {};
+             w.loadEditor("STARTPROG\r\nBEEP\r\nENDPROG");
+             w.SetupRCX();
+             w.runMenuCommand("mnuProgramDownload");
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        FrmMain &window = loadWindow();
+        state.program.Tasks(2) = {"Lift", "STARTPROG"};
+        state.program.Tasks(3) = {"Drop", ""};
+        window.ShowErrorList(stale);
+        window.ShowTask(1);
+        state.program.ProgramSaved = true;
+        c.run(window);
+        auto *list = window.findChild<QListWidget *>("lstErrors");
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_EQ(list->item(0)->text(), "No errors");
+    }
+
+    FrmMain &window = loadWindow();
+    state.program.Tasks(2) = {"Lift", "STARTPROG"};
+    const QString editor = window.editorText();
+    window.ShowErrorList(stale);
+    EXPECT_EQ(state.program.CurrentTask, 1);
+    EXPECT_EQ(window.editorText(), editor);
+    EXPECT_EQ(window.taskPanelText(), "Current Task: 0. Main");
+}
+
 TEST_F(ShellTest, TypedTextStaysWithItsTaskWhenTasksMoveOrAFileOpens)
 {
     FrmMain &window = loadWindow();

@@ -363,6 +363,33 @@ TEST_F(ShellTest, AboutShowsTheProgramsName)
     EXPECT_TRUE(again.answered());
 }
 
+// Tab and Shift+Tab move the focus out of the editor and type nothing; the covered error
+// list is never where the focus lands.
+TEST_F(ShellTest, TabAndShiftTabLeaveTheEditor)
+{
+    FrmMain &window = loadWindow();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *editor = window.findChild<QPlainTextEdit *>("txtProgram");
+    auto *list = window.findChild<QListWidget *>("lstErrors");
+    const QString text = window.editorText();
+    const struct {
+        bool console;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {{true, Qt::Key_Tab, Qt::NoModifier},
+                 {true, Qt::Key_Backtab, Qt::ShiftModifier},
+                 {false, Qt::Key_Tab, Qt::NoModifier}};
+    for (const auto &c : cases) {
+        window.setErrorConsoleShown(c.console);
+        editor->setFocus();
+        QTest::keyClick(editor, c.key, c.modifiers);
+        EXPECT_EQ(window.editorText().toStdString(), text.toStdString()) << c.console;
+        EXPECT_EQ(list->hasFocus(), c.console) << c.console;
+        EXPECT_EQ(editor->hasFocus(), !c.console) << c.console;
+    }
+}
+
 TEST_F(ShellTest, PortAndSlotChoicesAreExclusive)
 {
     FrmMain &window = loadWindow();

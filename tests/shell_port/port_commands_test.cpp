@@ -12,9 +12,11 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace
@@ -33,6 +35,8 @@ class ScriptedControl : public CallLogControl
     QHash<int, QString> versions;
     std::function<QString()> statusNow;
     QStringList statusAtOpen;
+    // Runs while a version query waits, as window events do during the real control's wait.
+    std::function<void()> duringQuery;
 
     bool openCommunication() override
     {
@@ -43,10 +47,16 @@ class ScriptedControl : public CallLogControl
     }
     QString versionText() override
     {
+        if (duringQuery)
+            duringQuery();
         const QString base = CallLogControl::versionText();
         return versions.value(serialPortNumber(), base);
     }
 };
+
+const char *const kLinkCommands[] = {
+    "mnuPortInitialize",  "mnuPortTest",           "mnuPortClose",    "mnuPortDownloadFirmware",
+    "mnuProgramDownload", "mnuProgramDownloadRun", "mnuProgramStart", "mnuProgramStop"};
 
 class PortCommandsTest : public ::testing::Test
 {
@@ -84,6 +94,27 @@ class PortCommandsTest : public ::testing::Test
     {
         state.program.Tasks(1).Text = text;
         window->loadEditor(text);
+    }
+
+    // Downloads firmware0309.lgo (empty) from the scratch folder, answering the file dialog.
+    void startFirmwareDownload(QString *title = nullptr)
+    {
+        QFile image(scratch.filePath("firm0309.lgo"));
+        ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+        image.close();
+        AnswerNextModal([this, title](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            ASSERT_NE(dialog, nullptr);
+            if (title)
+                *title = dialog->windowTitle();
+            dialog->setDirectory(scratch.path());
+            auto *list = dialog->findChild<QListView *>("listView");
+            (void)QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) > 0; },
+                                  5000);
+            dialog->findChild<QLineEdit *>("fileNameEdit")->setText("firm0309");
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        run("mnuPortDownloadFirmware");
     }
 
     QTemporaryDir scratch;
@@ -225,9 +256,6 @@ TEST_F(PortCommandsTest, InitializeOnStartupTogglesAndStores)
 
 TEST_F(PortCommandsTest, FirmwareDownloadUnlocksWhenDone)
 {
-    QFile image(scratch.filePath("firm0309.lgo"));
-    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
-    image.close();
     const struct {
         QString unlock;
         QString status;
@@ -238,18 +266,7 @@ TEST_F(PortCommandsTest, FirmwareDownloadUnlocksWhenDone)
         window->SetupNoFirm();
         control.setUnlockResult(c.unlock);
         QString title;
-        AnswerNextModal([&](QWidget *modal) {
-            auto *dialog = qobject_cast<QFileDialog *>(modal);
-            ASSERT_NE(dialog, nullptr);
-            title = dialog->windowTitle();
-            dialog->setDirectory(scratch.path());
-            auto *list = dialog->findChild<QListView *>("listView");
-            (void)QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) > 0; },
-                                  5000);
-            dialog->findChild<QLineEdit *>("fileNameEdit")->setText("firm0309");
-            static_cast<QDialog *>(dialog)->accept();
-        });
-        run("mnuPortDownloadFirmware");
+        startFirmwareDownload(&title);
         EXPECT_EQ(title, "Open Firmware Program");
         const QString path = QDir(scratch.path()).absoluteFilePath("firm0309.lgo");
         EXPECT_EQ(control.calls(), QStringList{"31 " + path});
@@ -295,10 +312,11 @@ TEST_F(PortCommandsTest, CountdownRoundsHalvesToEvenAndGoesBelowZero)
         for (int tick = 1; tick <= c.seconds + 1; ++tick)
             QMetaObject::invokeMethod(window->downloadTimer(), "timeout");
         EXPECT_EQ(window->statusText(), "Downloading program...-1 seconds remaining");
+        // The error ends the download: no countdown overwrites it.
         control.emitError(7, "Tower gone");
         EXPECT_EQ(window->statusText(), "Error #7: Tower gone");
-        EXPECT_TRUE(window->downloadTimer()->isActive());
-        EXPECT_EQ(state.DownloadKind, "Prog");
+        EXPECT_FALSE(window->downloadTimer()->isActive());
+        EXPECT_EQ(state.DownloadKind, "");
     }
 }
 
@@ -312,7 +330,7 @@ TEST_F(PortCommandsTest, DownloadOfAProgramWithErrorsSendsNothing)
     EXPECT_TRUE(control.calls().isEmpty());
     EXPECT_EQ(window->statusText(), "Done checking! (COM1)");
     EXPECT_GT(window->findChild<QListWidget *>("lstErrors")->count(), 0);
-    EXPECT_TRUE(state.RunAfterDownload);
+    EXPECT_FALSE(state.RunAfterDownload); // a later plain Download must not start the program
     EXPECT_FALSE(busy());
 }
 
@@ -410,6 +428,224 @@ TEST_F(PortCommandsTest, RefreshPortStatusDerivesTheState)
         window->portCommands().refreshPortStatus();
         EXPECT_EQ(window->statusText(), c.status);
         EXPECT_EQ(portState(), c.state);
+    }
+}
+
+// While the link is busy no link command starts and each shows disabled; the port state
+// comes back when the link is free. Commands that use no link stay usable.
+TEST_F(PortCommandsTest, LinkCommandsAreHeldWhileTheLinkIsBusy)
+{
+    load("1");
+    window->SetupRCX();
+    control.setBusy(true);
+    EXPECT_EQ(portState(), "00000");
+    for (const char *key : {"OpenPort", "TestPort", "ClosePort", "Download", "DownloadStart",
+                            "Start", "Stop", "Diagnostics", "Control"})
+        EXPECT_FALSE(window->toolButton(key)->isEnabled()) << key;
+    for (const char *command : kLinkCommands)
+        run(command);
+    EXPECT_TRUE(control.calls().isEmpty()) << control.calls().join('|').toStdString();
+    EXPECT_TRUE(window->action("mnuFileOpen")->isEnabled());
+    EXPECT_TRUE(window->action("mnuProgramDebug")->isEnabled());
+    control.setBusy(false);
+    EXPECT_EQ(portState(), kRcx);
+}
+
+// Commands fired from inside one that waits on the link (its window events run meanwhile)
+// neither start nor show enabled; the waiting command's calls are its own alone.
+TEST_F(PortCommandsTest, NoCommandStartsInsideOneThatWaits)
+{
+    const char *const inside[] = {"mnuPortInitialize",   "mnuPortTest",
+                                  "mnuPortClose",        "mnuPortDownloadFirmware",
+                                  "mnuProgramDownload",  "mnuProgramDownloadRun",
+                                  "mnuProgramStart",     "mnuProgramStop",
+                                  "mnuFileNew",          "mnuFileOpen",
+                                  "mnuTasksManager",     "mnuToolsMotors",
+                                  "mnuToolsDiagnostics", "mnuHelpAbout"};
+    for (const char *first : {"mnuPortInitialize", "mnuPortTest", "mnuProgramDownloadRun"}) {
+        SCOPED_TRACE(first);
+        QStringList alone;
+        for (bool interfere : {false, true}) {
+            load("1");
+            window->SetupRCX();
+            control.setVersionText(kFirmware);
+            setMainTask("STARTPROG\r\nBEEP\r\nENDPROG");
+            QStringList enabledInside;
+            control.duringQuery = [&] {
+                if (!interfere)
+                    return;
+                for (const char *command : inside) {
+                    if (window->action(command)->isEnabled())
+                        enabledInside << command;
+                    run(command);
+                }
+            };
+            run(first);
+            control.duringQuery = nullptr;
+            EXPECT_TRUE(enabledInside.isEmpty()) << enabledInside.join(' ').toStdString();
+            if (!interfere)
+                alone = control.calls();
+            else
+                EXPECT_EQ(control.calls(), alone);
+        }
+        EXPECT_EQ(portState(), kRcx);
+    }
+}
+
+// Every ending of a download leaves no countdown, hourglass, download kind or run flag.
+TEST_F(PortCommandsTest, EveryEndingOfADownloadLeavesNothingBehind)
+{
+    const struct {
+        const char *kind;
+        const char *ending;
+    } cases[] = {{"Prog", "done"}, {"Prog", "error"}, {"Prog", "idle"}, {"Prog", "window closed"},
+                 {"Firm", "done"}, {"Firm", "error"}, {"Firm", "idle"}, {"Firm", "window closed"}};
+    for (const auto &c : cases) {
+        const QString kind = c.kind, ending = c.ending;
+        SCOPED_TRACE((kind + " " + ending).toStdString());
+        load("1");
+        window->SetupRCX();
+        control.setVersionText(kFirmware);
+        if (kind == "Prog") {
+            setMainTask("STARTPROG\r\nBEEP\r\nENDPROG");
+            run("mnuProgramDownloadRun");
+        } else {
+            startFirmwareDownload();
+        }
+        control.setBusy(true);
+        control.emitDownloadTime(5000);
+        ASSERT_EQ(state.DownloadKind, kind);
+        if (ending == "done")
+            control.emitDownloadDone();
+        else if (ending == "error")
+            control.emitError(4, "No reply from RCX");
+        else if (ending == "window closed") {
+            state.program.ProgramSaved = true;
+            auto answer = AnswerMessageBox(QMessageBox::Yes);
+            EXPECT_TRUE(window->close());
+            EXPECT_TRUE(control.calls().contains("85"));
+        }
+        control.setBusy(false);
+        EXPECT_FALSE(window->downloadTimer()->isActive());
+        EXPECT_EQ(state.DownloadKind, "");
+        EXPECT_FALSE(state.RunAfterDownload);
+        EXPECT_FALSE(busy());
+        EXPECT_EQ(control.calls().contains("14 0"), kind == "Prog" && ending == "done");
+    }
+}
+
+// Download and Run that stops at the check or the port test leaves no run flag behind.
+TEST_F(PortCommandsTest, DownloadAndRunThatStopsEarlyClearsItsRunFlag)
+{
+    const struct {
+        const char *program;
+        QString version;
+    } cases[] = {{"STARTPROG\r\nARM;Q\r\nENDPROG", kFirmware},
+                 {"STARTPROG\r\nBEEP\r\nENDPROG", kNoFirmware}};
+    for (const auto &c : cases) {
+        load();
+        window->SetupRCX();
+        control.setVersionText(c.version);
+        setMainTask(c.program);
+        run("mnuProgramDownloadRun");
+        EXPECT_FALSE(state.RunAfterDownload) << c.program;
+    }
+}
+
+// The firmware download shows how far it is and holds every link command until it ends.
+TEST_F(PortCommandsTest, FirmwareDownloadShowsItsProgressAndHoldsTheLink)
+{
+    load("1");
+    window->SetupNoFirm();
+    startFirmwareDownload();
+    control.setBusy(true);
+    control.emitDownloadTime(100000);
+    EXPECT_EQ(window->statusText(), "Downloading firmware...");
+    const struct {
+        qint64 done;
+        const char *text;
+    } steps[] = {{0, "Downloading firmware...0% done, 100 seconds remaining"},
+                 {4000, "Downloading firmware...25% done, 75 seconds remaining"},
+                 {16000, "Downloading firmware...100% done, 0 seconds remaining"}};
+    for (const auto &step : steps) {
+        control.emitDownloadProgress(step.done, 16000);
+        EXPECT_EQ(window->statusText(), step.text);
+        EXPECT_EQ(portState(), "00000");
+        EXPECT_FALSE(window->action("mnuPortDownloadFirmware")->isEnabled());
+    }
+    control.clear();
+    run("mnuPortDownloadFirmware");
+    run("mnuPortTest");
+    EXPECT_TRUE(control.calls().isEmpty());
+    control.emitDownloadDone();
+    control.setBusy(false);
+    EXPECT_EQ(window->statusText(), "Port initialized (COM1): downloaded firmware successfully");
+    EXPECT_EQ(portState(), kNoFirm);
+}
+
+// Closing the window while a transfer runs asks first; a stopped firmware download is
+// named for what it leaves behind.
+TEST_F(PortCommandsTest, ClosingTheWindowDuringATransferAsksFirst)
+{
+    const struct {
+        const char *kind;
+        QMessageBox::StandardButton answer;
+        const char *says;
+    } cases[] = {{"Prog", QMessageBox::No, "program slot"},
+                 {"Prog", QMessageBox::Yes, "program slot"},
+                 {"Firm", QMessageBox::Yes, "leaves the RCX without firmware"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        load("1");
+        window->SetupRCX();
+        control.setVersionText(kFirmware);
+        if (QString(c.kind) == "Prog") {
+            setMainTask("STARTPROG\r\nBEEP\r\nENDPROG");
+            run("mnuProgramDownload");
+        } else {
+            startFirmwareDownload();
+        }
+        control.setBusy(true);
+        control.clear();
+        state.program.ProgramSaved = true;
+        auto answer = AnswerMessageBox(c.answer);
+        const bool closed = window->close();
+        EXPECT_TRUE(answer->answered());
+        EXPECT_TRUE(answer->text().contains(c.says)) << answer->text().toStdString();
+        EXPECT_EQ(closed, c.answer == QMessageBox::Yes);
+        EXPECT_EQ(control.calls().contains("85"), closed);
+        EXPECT_EQ(state.DownloadKind.isEmpty(), closed);
+        control.setBusy(false);
+    }
+}
+
+// The texts name the port the link talks to: a port chosen while another is in use counts
+// from the next Initialize or Close, also when chosen during the automatic search.
+TEST_F(PortCommandsTest, TheTextsNameThePortInUse)
+{
+    for (bool duringSearch : {false, true}) {
+        SCOPED_TRACE(duringSearch ? "during the search" : "after the search");
+        load("0");
+        control.versions = {{1, ""}, {2, ""}, {3, kFirmware}};
+        control.duringQuery = [&] {
+            if (duringSearch && control.serialPortNumber() == 1)
+                run("mnuPortSelectNums_2");
+        };
+        run("mnuPortInitialize");
+        control.duringQuery = nullptr;
+        if (!duringSearch)
+            run("mnuPortSelectNums_2");
+        EXPECT_EQ(window->statusText(), "Port initialized (COM3) with firmware");
+        EXPECT_EQ(control.serialPortNumber(), 3);
+        EXPECT_TRUE(window->action("mnuPortSelectNums_2")->isChecked());
+        EXPECT_EQ(settings.ReadSetting("ComPort"), "2");
+        run("mnuPortTest");
+        EXPECT_EQ(window->statusText(), "Port initialized (COM3) and ready with firmware");
+        run("mnuPortClose");
+        EXPECT_EQ(control.serialPortNumber(), 2);
+        control.versions[2] = kFirmware;
+        run("mnuPortInitialize");
+        EXPECT_EQ(window->statusText(), "Port initialized (COM2) with firmware");
     }
 }
 

@@ -36,17 +36,27 @@ class PortMapScope
     }
 };
 
-TEST(PortCommandsOverTheVirtualRcx, SearchFindsItAndDownloadAndRunCompletes)
+// A loaded main window on the real control, with the virtual RCX on COM4 only.
+class PortCommandsOverTheVirtualRcx : public ::testing::Test
 {
+  protected:
+    PortCommandsOverTheVirtualRcx() : settings(scratch.filePath("settings.ini"))
+    {
+        settings.WriteSetting("ComPort", "0");
+        settings.WriteSetting("AutoInitialize", "False");
+        LoadMainWindow(window, state, control, settings);
+    }
+
     PortMapScope portMap;
     QTemporaryDir scratch;
-    SettingsStore settings(scratch.filePath("settings.ini"));
-    settings.WriteSetting("ComPort", "0");
-    settings.WriteSetting("AutoInitialize", "False");
+    SettingsStore settings;
     AppState state;
     InfraredControl control;
-    FrmMain window(state, control, settings);
-    LoadMainWindow(window, state, control, settings);
+    FrmMain window{state, control, settings};
+};
+
+TEST_F(PortCommandsOverTheVirtualRcx, SearchFindsItAndDownloadAndRunCompletes)
+{
 
     window.runMenuCommand("mnuPortInitialize");
     EXPECT_EQ(window.statusText(), "Port initialized (COM4) with firmware");
@@ -73,8 +83,56 @@ TEST(PortCommandsOverTheVirtualRcx, SearchFindsItAndDownloadAndRunCompletes)
         << trace().toStdString();
     EXPECT_LT(trace().indexOf("sound 5"), trace().indexOf("sound 0"));
 
+    // Close waits for the link: the start command may still be on its way.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !control.isBusy(); }, 10000));
     window.runMenuCommand("mnuPortClose");
     EXPECT_EQ(window.statusText(), "Port not open");
+}
+
+// A second command fired again and again while the first waits on the real link (and, for a
+// download, until the program is on the brick) never starts; afterwards the status text and
+// the menus agree.
+TEST_F(PortCommandsOverTheVirtualRcx, NoSecondCommandStartsWhileOneWaits)
+{
+    const QString program = "STARTPROG\r\nBASE;L;10\r\nBEEP\r\nENDPROG";
+    state.program.Tasks(1).Text = program;
+    window.loadEditor(program);
+
+    const struct {
+        const char *first;
+        const char *second;
+        const char *status;
+    } cases[] = {
+        {"mnuPortInitialize", "mnuPortInitialize", "Port initialized (COM4) with firmware"},
+        {"mnuPortTest", "mnuPortTest", "Port initialized (COM4) and ready with firmware"},
+        {"mnuProgramDownload", "mnuProgramStart", "Port initialized (COM4): program downloaded"},
+        {"mnuProgramDownload", "mnuPortClose", "Port initialized (COM4): program downloaded"},
+        {"mnuProgramDownload", "mnuPortTest", "Port initialized (COM4): program downloaded"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        // The user tries whenever the command looks usable, as long as the first one lasts.
+        int enabledWhileWaiting = 0;
+        bool firstRunning = true;
+        QTimer again;
+        again.setInterval(25);
+        QObject::connect(&again, &QTimer::timeout, [&] {
+            if ((firstRunning || control.isBusy()) && window.action(c.second)->isEnabled()) {
+                ++enabledWhileWaiting;
+                window.runMenuCommand(c.second);
+            }
+        });
+        again.start();
+        window.runMenuCommand(c.first);
+        firstRunning = false;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !control.isBusy(); }, 60000));
+        again.stop();
+        EXPECT_EQ(enabledWhileWaiting, 0);
+        EXPECT_EQ(window.statusText(), c.status);
+        EXPECT_TRUE(window.action("mnuProgramDownload")->isEnabled());
+        EXPECT_TRUE(window.action("mnuPortClose")->isEnabled());
+        EXPECT_FALSE(window.action("mnuPortInitialize")->isEnabled());
+    }
 }
 
 } // namespace

@@ -146,4 +146,26 @@ TEST_F(MotorSettingsTest, CancelEscapeAndTheCloseBoxStoreNothing)
     }
 }
 
+// Enter presses the focused button; with the focus on an option or a check box it presses OK.
+TEST_F(MotorSettingsTest, EnterPressesTheFocusedButton)
+{
+    const struct {
+        const char *focus;
+        int ok, cancel;
+    } cases[] = {{"cmdOK", 1, 0}, {"cmdCancel", 0, 1}, {"optArm_1", 1, 0}, {"chkClawInv", 1, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.focus);
+        open();
+        auto *target = dialog->findChild<QWidget *>(c.focus);
+        ASSERT_NE(target, nullptr);
+        dialog->activateWindow();
+        (void)QTest::qWaitForWindowActive(dialog.get());
+        target->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_EQ(okSpy->count(), c.ok);
+        EXPECT_EQ(cancelSpy->count(), c.cancel);
+        EXPECT_FALSE(dialog->isVisible());
+    }
+}
+
 } // namespace

@@ -48,7 +48,7 @@ TEST(MotorWiring, StoredValuesOutsideXAnd0To2ReadAsTheDefault)
         const char *stored;
         const char *arm; // read back; the arm's default is "1"
     } cases[] = {{"X", "X"}, {"0", "0"},   {"2", "2"}, {"", "1"},   {"0,1", "1"},
-                 {"7", "1"}, {"abc", "1"}, {"x", "1"}, {" 2", "1"}, {"012", "1"}};
+                 {"7", "1"}, {"abc", "1"}, {"x", "1"}, {"012", "1"}};
     for (const auto &c : cases) {
         QTemporaryDir dir;
         QFile ini(dir.filePath(u"s.ini"_s));

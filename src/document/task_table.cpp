@@ -2,6 +2,41 @@
 
 #include "language/program_text.h"
 
+#include <utility>
+
+TaskSlots &TaskSlots::operator=(const TaskSlots &other)
+{
+    if (this != &other)
+        *this = other.all();
+    return *this;
+}
+
+TaskSlots &TaskSlots::operator=(Array content)
+{
+    m_editorSlot = 0;
+    m_slots = std::move(content);
+    return *this;
+}
+
+void TaskSlots::fill(const TaskSlot &slot)
+{
+    m_editorSlot = 0;
+    m_slots.fill(slot);
+}
+
+void TaskSlots::setEditorSource(std::function<QString()> source)
+{
+    takeEditorText();
+    m_editorSource = std::move(source);
+}
+
+void TaskSlots::takeEditorText() const
+{
+    const int slot = std::exchange(m_editorSlot, 0);
+    if (slot >= 1 && slot <= kSlotCount && m_editorSource)
+        m_slots[static_cast<size_t>(slot - 1)].Text = m_editorSource();
+}
+
 int NextTaskSlot(const TaskTable &table)
 {
     const int next = table.CurrentTask + 1;

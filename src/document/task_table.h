@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <array>
+#include <functional>
 
 struct TaskSlot {
     QString Name; // empty: the slot is empty
@@ -13,9 +14,53 @@ struct TaskSlot {
 
 constexpr int kSlotCount = 10;
 
+// The ten slots. The editor may hold a newer text of the slot it shows: copying a long task
+// on every keystroke would make typing slow, so the text is fetched from the editor when
+// anyone next reads or writes any slot (every access below goes through all()).
+class TaskSlots
+{
+  public:
+    using Array = std::array<TaskSlot, kSlotCount>;
+
+    TaskSlots() = default;
+    // Copies take the content; the editor stays linked to the table it belongs to.
+    TaskSlots(const TaskSlots &other) : m_slots(other.all()) {}
+    TaskSlots &operator=(const TaskSlots &other);
+    // Replacing every slot makes the editor's pending text obsolete.
+    TaskSlots &operator=(Array content);
+    void fill(const TaskSlot &slot);
+
+    TaskSlot &operator[](size_t index) { return all()[index]; }
+    const TaskSlot &operator[](size_t index) const { return all()[index]; }
+    Array::iterator begin() { return all().begin(); }
+    Array::iterator end() { return all().end(); }
+    Array::const_iterator begin() const { return all().begin(); }
+    Array::const_iterator end() const { return all().end(); }
+    static constexpr size_t size() { return kSlotCount; }
+
+    // Where the editor's text comes from, in program text (CR LF); empty: no editor.
+    void setEditorSource(std::function<QString()> source);
+    // The editor's text changed while it shows `slot`: that slot's text is now the editor's.
+    void editorChanged(int slot) { m_editorSlot = slot; }
+    // Takes a pending editor text into its slot now.
+    void takeEditorText() const;
+
+  private:
+    Array &all() const
+    {
+        if (m_editorSlot != 0)
+            takeEditorText();
+        return m_slots;
+    }
+
+    mutable Array m_slots; // m_slots[0] is slot 1
+    std::function<QString()> m_editorSource;
+    mutable int m_editorSlot = 0; // slot whose text is newer in the editor, 0: none
+};
+
 struct TaskTable {
-    std::array<TaskSlot, kSlotCount> entries; // entries[0] is slot 1
-    int CurrentTask = 1;                      // slot number 1..10 of the task shown in the editor
+    TaskSlots entries;   // entries[0] is slot 1
+    int CurrentTask = 1; // slot number 1..10 of the task shown in the editor
     bool ProgramSaved = true;
     QString FileName;
 

@@ -15,10 +15,13 @@
 #include "shell/lock_keys.h"
 #include "shell/main_window_tables.h"
 #include "shell/port_commands.h"
+#include "shell/port_devices.h"
+#include "shell/program_icon.h"
 #include "shell/text_positions.h"
 #include "shell/window_metrics.h"
 #include "tools/frm_motors.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -33,6 +36,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -65,7 +70,7 @@ FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, 
     Q_INIT_RESOURCE(shell);
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(kUnnamedTitle);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/ximora2.svg")));
+    setWindowIcon(ProgramIcon());
 
     buildMenus();
     buildToolbar();
@@ -75,6 +80,9 @@ FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, 
     m_downloadTimer = new QTimer(this);
     m_downloadTimer->setObjectName(QStringLiteral("tmrDownload"));
     m_downloadTimer->setInterval(1000);
+
+    // The task shown in the editor takes its text from there when someone reads it.
+    m_state.program.entries.setEditorSource([this] { return editorText(); });
 
     m_port = std::make_unique<PortCommands>(*this, state, control, settings);
     m_documents = std::make_unique<DocumentCommands>(*this, state);
@@ -90,11 +98,13 @@ FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, 
 FrmMain::~FrmMain()
 {
     qApp->removeEventFilter(this);
+    m_state.program.entries.setEditorSource({});
 }
 
 void FrmMain::buildMenus()
 {
     QHash<QString, QMenu *> menus;
+    QHash<QMenu *, QActionGroup *> choices;
     for (const MenuRow &row : kMenuRows) {
         const QString name = QLatin1String(row.name);
         QMenu *parentMenu = menus.value(QLatin1String(row.parent));
@@ -113,17 +123,38 @@ void FrmMain::buildMenus()
             item->setShortcutContext(Qt::WindowShortcut);
             connect(item, &QAction::triggered, this, [this, item, name] {
                 // Qt flips a check mark before it reports the choice; the command alone
-                // decides the mark, so put it back first.
-                if (item->isCheckable())
+                // decides the mark, so put it back first. An exclusive choice has already
+                // moved its mark to the chosen item, as its command does too.
+                if (item->isCheckable() && !item->actionGroup())
                     item->setChecked(!item->isChecked());
                 runMenuCommand(name);
             });
         }
         item->setObjectName(name);
-        item->setCheckable(row.flags & Checkable);
+        item->setCheckable(row.flags & (Checkable | Radio));
+        if (row.flags & Radio) {
+            QActionGroup *&group = choices[parentMenu];
+            if (!group) {
+                group = new QActionGroup(parentMenu);
+                group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+            }
+            group->addAction(item);
+        }
         item->setChecked(row.flags & Checked);
         item->setEnabled(!(row.flags & Disabled));
     }
+
+    // The port choices say which device each one means here; the port map may change while
+    // the program runs, so the texts are made as the menu opens.
+    QMenu *ports = menus.value(QStringLiteral("mnuPortSelect"));
+    ports->setToolTipsVisible(true);
+    connect(ports, &QMenu::aboutToShow, this, [this] {
+        for (int i = 0; i <= 4; ++i) {
+            QAction *port = action(QStringLiteral("mnuPortSelectNums_%1").arg(i));
+            port->setToolTip(PortChoiceDescription(i));
+            port->setStatusTip(port->toolTip());
+        }
+    });
 }
 
 void FrmMain::buildToolbar()
@@ -187,6 +218,8 @@ void FrmMain::buildEditorArea()
     m_editor->raise();
     m_editor->setFocus();
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { editorChanged(); });
+    connect(m_editor->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { noteLineSeparators(position, added); });
 }
 
 void FrmMain::buildStatusBars()
@@ -355,12 +388,33 @@ void FrmMain::nextTask()
 void FrmMain::editorChanged()
 {
     m_state.program.ProgramSaved = false;
-    m_state.program.Tasks(m_state.program.CurrentTask).Text = editorText();
+    m_state.program.entries.editorChanged(m_state.program.CurrentTask);
+}
+
+// A line separator (Shift+Return, or pasted) is a line break of the program text without
+// being a line of the editor; while the editor holds one, positions are counted in the text.
+void FrmMain::noteLineSeparators(int position, int added)
+{
+    if (m_lineSeparators || added <= 0)
+        return;
+    QTextCursor inserted(m_editor->document());
+    inserted.setPosition(position);
+    inserted.setPosition(std::min(position + added, m_editor->document()->characterCount() - 1),
+                         QTextCursor::KeepAnchor);
+    m_lineSeparators = inserted.selectedText().contains(QChar::LineSeparator);
+}
+
+void FrmMain::replaceEditorText(const QString &editorText)
+{
+    // The task the editor showed keeps what was typed into it.
+    m_state.program.entries.takeEditorText();
+    m_lineSeparators = false;
+    m_editor->setPlainText(editorText);
 }
 
 void FrmMain::loadEditor(const QString &text)
 {
-    m_editor->setPlainText(EditorTextFromProgram(text));
+    replaceEditorText(EditorTextFromProgram(text));
 }
 
 QString FrmMain::editorText() const
@@ -377,7 +431,7 @@ void FrmMain::upperCaseEditor()
     const int caret = m_editor->textCursor().position();
     const int top = m_editor->verticalScrollBar()->value();
     const int left = m_editor->horizontalScrollBar()->value();
-    m_editor->setPlainText(upper);
+    replaceEditorText(upper);
     QTextCursor cursor = m_editor->textCursor();
     cursor.setPosition(qMin(caret, int(upper.size())));
     m_editor->setTextCursor(cursor);
@@ -387,8 +441,11 @@ void FrmMain::upperCaseEditor()
 
 int FrmMain::caretOffset() const
 {
-    return OffsetFromEditorPosition(m_editor->toPlainText(),
-                                    m_editor->textCursor().selectionStart());
+    const int position = m_editor->textCursor().selectionStart();
+    // Each block break is one LF in the editor and CR LF in the program text.
+    if (!m_lineSeparators)
+        return position + m_editor->document()->findBlock(position).blockNumber();
+    return OffsetFromEditorPosition(m_editor->toPlainText(), position);
 }
 
 void FrmMain::setCaretOffset(int offset)
@@ -405,7 +462,16 @@ void FrmMain::setEditorFullHeight()
 
 void FrmMain::updateCaretPanels()
 {
-    const RowColumn at = CaretRowColumn(editorText(), caretOffset());
+    // Counted from the editor's blocks, so a key costs the same in a long task as in a
+    // short one; the same rows and columns as counting CRs from the start of the text.
+    RowColumn at;
+    if (!m_lineSeparators) {
+        const int position = m_editor->textCursor().selectionStart();
+        const QTextBlock block = m_editor->document()->findBlock(position);
+        at = {block.blockNumber() + 1, position - block.position() + 1};
+    } else {
+        at = CaretRowColumn(editorText(), caretOffset());
+    }
     m_panels[RowPanel]->setText(QStringLiteral("Row %1").arg(at.row));
     m_panels[ColumnPanel]->setText(QStringLiteral("Column %1").arg(at.column));
 }

@@ -108,6 +108,8 @@ class FrmMain : public QMainWindow
     void registerCommands();
     void applyPortState(int column);
     void editorChanged();
+    void noteLineSeparators(int position, int added);
+    void replaceEditorText(const QString &editorText);
     void updateCaretPanels();
     void updateKeyPanels();
     void errorItemSelected();
@@ -141,4 +143,5 @@ class FrmMain : public QMainWindow
     FrmRef *m_reference = nullptr;
     int m_busyDepth = 0;
     bool m_placed = false;
+    bool m_lineSeparators = false; // the editor may hold a line separator inside a block
 };

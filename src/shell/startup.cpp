@@ -6,6 +6,7 @@
 #include "shell/app_state.h"
 #include "shell/document_commands.h"
 #include "shell/frm_main.h"
+#include "shell/program_icon.h"
 #include "tools/frm_motors.h"
 
 #include <QAction>
@@ -81,6 +82,8 @@ Startup::~Startup() = default;
 
 void Startup::start()
 {
+    // The first-run motor dialog, message boxes and every other window carry it too.
+    UseProgramIconForAllWindows();
     AppSettings stored(m_settings);
     if (stored.comPort()) {
         showMainWindow(false);

@@ -95,4 +95,63 @@ TEST(NamedSlots, AGapOrAnUnnamedMainTaskIsNamed)
     EXPECT_EQ(NamedSlotsProblem(table), u"the main task (slot 1) has no name"_s);
 }
 
+TEST(EditorText, IsFetchedOnlyWhenASlotIsRead)
+{
+    TaskTable table;
+    table.Tasks(2) = {u"Two"_s, u"old"_s};
+    int fetched = 0;
+    QString editor = u"typed"_s;
+    table.entries.setEditorSource([&] {
+        ++fetched;
+        return editor;
+    });
+    for (int key = 0; key < 3; ++key)
+        table.entries.editorChanged(2);
+    EXPECT_EQ(fetched, 0);
+    EXPECT_EQ(table.Tasks(2).Text, u"typed"_s);
+    EXPECT_EQ(table.Tasks(2).Text, u"typed"_s);
+    EXPECT_EQ(fetched, 1) << "one fetch per change, however often it is read";
+
+    // Reading any slot fetches first, so a change lands in the slot it was typed into
+    // even when the slots move afterwards.
+    table.Tasks(1) = {u"Main"_s, u""_s};
+    table.Tasks(3) = {u"Three"_s, u"three"_s};
+    editor = u"typed into three"_s;
+    table.entries.editorChanged(3);
+    ASSERT_TRUE(DeleteTask(table, 1));
+    EXPECT_EQ(table.Tasks(2).Text, u"typed into three"_s);
+
+    // A write to the slot comes after the fetch and wins.
+    table.entries.editorChanged(2);
+    table.Tasks(2).Text = u"written"_s;
+    EXPECT_EQ(table.Tasks(2).Text, u"written"_s);
+}
+
+TEST(EditorText, ReplacingEveryTaskDropsItAndCopiesDoNotFetchLater)
+{
+    TaskTable table;
+    int fetched = 0;
+    table.entries.setEditorSource([&] {
+        ++fetched;
+        return u"typed"_s;
+    });
+    table.entries.editorChanged(1);
+    TaskTable read;
+    read.Tasks(1) = {u"Main"_s, u"from the file"_s};
+    table.entries = read.entries;
+    EXPECT_EQ(table.Tasks(1).Text, u"from the file"_s);
+    table.entries.editorChanged(1);
+    table.entries.fill(TaskSlot{});
+    EXPECT_EQ(table.Tasks(1).Text, u""_s);
+    EXPECT_EQ(fetched, 0);
+
+    table.entries.editorChanged(1);
+    const TaskTable copy = table; // takes the text now
+    EXPECT_EQ(fetched, 1);
+    EXPECT_EQ(copy.Tasks(1).Text, u"typed"_s);
+    table.entries.editorChanged(1);
+    EXPECT_EQ(copy.Tasks(1).Text, u"typed"_s);
+    EXPECT_EQ(fetched, 1) << "the copy is not linked to the editor";
+}
+
 } // namespace

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -240,6 +243,40 @@ TEST_F(ShellTest, YesWhoseSaveFailsKeepsTheWindowOpen)
     EXPECT_TRUE(answers.answered());
     EXPECT_TRUE(window.isVisible());
     window.hide();
+}
+
+TEST_F(ShellTest, TypedTextStaysWithItsTaskWhenTasksMoveOrAFileOpens)
+{
+    FrmMain &window = loadWindow();
+    auto *editor = window.findChild<QPlainTextEdit *>("txtProgram");
+    state.program.Tasks(2) = {"Two", "T2"};
+    state.program.Tasks(3) = {"Three", "T3"};
+    window.ShowTask(3);
+    window.setCaretOffset(0);
+    QTest::keyClicks(editor, "X");
+    // Task 1 goes: the typed task moves down to slot 2 and the editor follows it.
+    auto answer = std::make_unique<ModalAnswer>([](QWidget *dialog) {
+        dialog->findChild<QListWidget *>("lstTasks")->setCurrentRow(1);
+        dialog->findChild<QPushButton *>("cmdDeleteTask")->click();
+        dialog->close();
+    });
+    window.runMenuCommand("mnuTasksManager");
+    ASSERT_TRUE(answer->answered());
+    EXPECT_EQ(state.program.CurrentTask, 2);
+    EXPECT_EQ(state.program.Tasks(2).Text, "XT3");
+    QTest::keyClicks(editor, "Y");
+    EXPECT_EQ(state.program.Tasks(2).Text, "XYT3");
+
+    // Opening a file replaces every task; what was typed does not creep into it.
+    state.program.ProgramSaved = true;
+    QTest::keyClicks(editor, "Z");
+    state.program.ProgramSaved = true;
+    auto open = AnswerFileDialog(fixture("two-tasks.obx"));
+    window.toolbarClick("Open");
+    ASSERT_TRUE(open->answered());
+    EXPECT_EQ(state.program.Tasks(2).Name, "New Task 2");
+    EXPECT_FALSE(state.program.Tasks(2).Text.contains("XYZ"));
+    EXPECT_EQ(state.program.Tasks(1).Text, "STARTPROG\r\nGOTO;1\r\nENDPROG\r\n");
 }
 
 } // namespace

@@ -3,20 +3,25 @@
 #include "hyperlink/halvex_interfaces.h"
 #include "language/reference_text.h"
 #include "platform/registry.h"
+#include "rcx/port_map.h"
 #include "shell/frm_ref.h"
 #include "shell/window_metrics.h"
 #include "tools/frm_motors.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
+
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -210,6 +215,24 @@ TEST_F(ShellTest, TypingUpdatesTheTaskAndTheCaretPanels)
     EXPECT_EQ(state.program.Tasks(1).Text, "Xab\r\ncd");
     EXPECT_EQ(column->text(), "Column 2");
     EXPECT_FALSE(state.program.ProgramSaved);
+
+    // A line separator (Shift+Return) breaks the line of the program text inside one line
+    // of the editor.
+    window.loadEditor("ab");
+    window.setCaretOffset(2);
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(editor, "cd");
+    EXPECT_EQ(state.program.Tasks(1).Text, "ab\r\ncd");
+    EXPECT_EQ(row->text(), "Row 2");
+    EXPECT_EQ(column->text(), "Column 3");
+    EXPECT_EQ(window.caretOffset(), 6);
+    // A fresh text without one counts by the editor's lines again.
+    window.loadEditor("x\r\nyz");
+    window.setCaretOffset(5);
+    QTest::keyClicks(editor, "!");
+    EXPECT_EQ(row->text(), "Row 2");
+    EXPECT_EQ(column->text(), "Column 4");
+    EXPECT_EQ(window.caretOffset(), 6);
 }
 
 TEST_F(ShellTest, SelectionsReportTheirLeftEndAndClicksUpdateThePanels)
@@ -338,6 +361,50 @@ TEST_F(ShellTest, AboutShowsTheProgramsName)
     ModalAnswer again(about);
     window.runMenuCommand("mnuHelpAbout");
     EXPECT_TRUE(again.answered());
+}
+
+TEST_F(ShellTest, PortAndSlotChoicesAreExclusive)
+{
+    FrmMain &window = loadWindow();
+    for (const QString &prefix : {u"mnuPortSelectNums_"_s, u"mnuProgramSlotNums_"_s}) {
+        SCOPED_TRACE(prefix.toStdString());
+        const QActionGroup *group = window.action(prefix + u"0"_s)->actionGroup();
+        ASSERT_NE(group, nullptr);
+        EXPECT_TRUE(group->isExclusive()); // drawn with radio marks
+        EXPECT_EQ(group->actions().size(), 5);
+        for (const int choice : {2, 2, 4, 0}) { // the chosen one again keeps its mark
+            window.action(prefix + QString::number(choice))->trigger();
+            for (int i = 0; i <= 4; ++i)
+                EXPECT_EQ(window.action(prefix + QString::number(i))->isChecked(), i == choice)
+                    << "after choosing " << choice;
+        }
+    }
+    // Check items outside the choices still toggle one by one.
+    EXPECT_EQ(window.action("mnuPortStart")->actionGroup(), nullptr);
+}
+
+TEST_F(ShellTest, PortChoicesNameTheDeviceTheyMean)
+{
+    FrmMain &window = loadWindow();
+    auto *menu = window.findChild<QMenu *>("mnuPortSelect");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->toolTipsVisible());
+    const auto tip = [&](int i) {
+        return window.action(u"mnuPortSelectNums_%1"_s.arg(i))->toolTip();
+    };
+    emit menu->aboutToShow();
+    EXPECT_TRUE(tip(0).contains(u"COM1 to COM4"_s)) << tip(0).toStdString();
+    EXPECT_TRUE(tip(1).contains(u"USB infrared tower at /dev/usb/legousbtower0"_s));
+    EXPECT_TRUE(tip(2).contains(u"USB serial adapter at /dev/ttyUSB0"_s));
+    EXPECT_TRUE(tip(3).contains(u"/dev/ttyS0"_s));
+    EXPECT_TRUE(tip(4).startsWith(u"COM4: the virtual RCX"_s)) << tip(4).toStdString();
+    EXPECT_EQ(window.action("mnuPortSelectNums_4")->statusTip(), tip(4));
+
+    // The texts follow the port map as it is when the menu opens.
+    rcx::setPortMapEntry(2, QString::fromLatin1(rcx::kVirtualPort));
+    emit menu->aboutToShow();
+    rcx::setPortMapEntry(2, rcx::defaultPortMapEntry(2));
+    EXPECT_TRUE(tip(2).startsWith(u"COM2: the virtual RCX"_s)) << tip(2).toStdString();
 }
 
 } // namespace

@@ -3,10 +3,13 @@
 #include "language/reference_text.h"
 #include "platform/app_settings.h"
 #include "shell/frm_ref.h"
+#include "shell/program_icon.h"
 #include "tools/frm_motors.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFontInfo>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -49,6 +52,23 @@ TEST_F(ShellTest, FirstRunShowsMotorSettingsThenTheMainWindowAfterOk)
     EXPECT_FALSE(window->action("mnuPortStart")->isChecked());
     EXPECT_FALSE(window->referenceSheet()->text().contains(ReferenceArmText()));
     window->close();
+}
+
+TEST_F(ShellTest, EveryWindowCarriesTheProgramIcon)
+{
+    QApplication::setWindowIcon(QIcon());
+    Startup startup(state, control, settings);
+    startup.start();
+    const QImage icon = ProgramIcon().pixmap(32, 32).toImage();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(startup.firstRunDialog()->windowIcon().pixmap(32, 32).toImage(), icon);
+    QMessageBox box;
+    EXPECT_EQ(box.windowIcon().pixmap(32, 32).toImage(), icon);
+    emit startup.firstRunDialog()->cancelChosen();
+    startup.firstRunDialog()->close();
+    ASSERT_NE(startup.mainWindow(), nullptr);
+    EXPECT_EQ(startup.mainWindow()->windowIcon().pixmap(32, 32).toImage(), icon);
+    startup.mainWindow()->close();
 }
 
 TEST_F(ShellTest, FirstRunCancelledStoresNoMotorKeys)

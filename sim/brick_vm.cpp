@@ -317,6 +317,14 @@ void BrickVm::powerOff()
     emitLine(QStringLiteral("power-off"));
 }
 
+void BrickVm::powerOn()
+{
+    if (!poweredOff_)
+        return;
+    poweredOff_ = false;
+    emitLine(QStringLiteral("power-on"));
+}
+
 void BrickVm::endTask(int task, const QString &how)
 {
     tasks_[task].running = false;

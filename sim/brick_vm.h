@@ -49,6 +49,8 @@ class BrickVm
     void stopTask(int task);
     void stopAllTasks();
     void powerOff();
+    // The On-Off button on a brick that is off: it answers again, programs kept.
+    void powerOn();
 
     bool poweredOff() const { return poweredOff_; }
     int variable(int index) const { return variables_[index]; }

@@ -15,8 +15,9 @@ namespace
 const char kUsage[] =
     "usage: rcxsim [--link PATH] [--usb] [--rom] [--clock=real|fast] [--trace FILE]\n"
     "              [--repeats=answer|silent] [--drop RATE] [--corrupt RATE]\n"
-    "              [--mute-after N] [--seed N]\n"
-    "       rcxsim --help | --version\n";
+    "              [--mute-after N] [--seed N] [--battery MV]\n"
+    "       rcxsim --help | --version\n"
+    "SIGUSR1 presses the On-Off button of a brick that was switched off.\n";
 
 int usageError(const QString &message)
 {
@@ -44,7 +45,8 @@ int main(int argc, char **argv)
         QString arg = args[i];
         QString value;
         const bool takesValue = arg == "--link" || arg == "--trace" || arg == "--drop" ||
-                                arg == "--corrupt" || arg == "--mute-after" || arg == "--seed";
+                                arg == "--corrupt" || arg == "--mute-after" || arg == "--seed" ||
+                                arg == "--battery";
         if (takesValue) {
             if (i + 1 >= args.size())
                 return usageError(QStringLiteral("%1 needs a value").arg(arg));
@@ -75,7 +77,10 @@ int main(int argc, char **argv)
             options.muteAfter = value.toInt(&ok);
         else if (arg == "--seed")
             options.seed = value.toUInt(&ok);
-        else if (arg == "--help" || arg == "-h") {
+        else if (arg == "--battery") {
+            options.batteryMillivolts = value.toInt(&ok);
+            ok = ok && options.batteryMillivolts >= 0 && options.batteryMillivolts <= 0xffff;
+        } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (arg == "--version") {
@@ -93,6 +98,7 @@ int main(int argc, char **argv)
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGHUP);
+    sigaddset(&stopSignals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     VirtualRcxHost host(options);
@@ -123,7 +129,8 @@ int main(int argc, char **argv)
     std::fflush(stdout);
 
     int signal = 0;
-    sigwait(&stopSignals, &signal);
+    while (sigwait(&stopSignals, &signal) == 0 && signal == SIGUSR1)
+        host.pressOnButton();
     host.stop();
     if (!link.isEmpty())
         unlink(link.constData());

@@ -102,9 +102,11 @@ std::optional<QByteArray> SimBrick::dispatch(uint8_t op, const QByteArray &args)
     if (mode_ != Mode::Firmware)
         return std::nullopt; // the bare ROM knows only the opcodes above
     switch (static_cast<Op>(op)) {
-    case Op::GetBattery:
-        return QByteArray(1, char(kBatteryMillivolts & 0xff)) +
-               QByteArray(1, char(kBatteryMillivolts >> 8));
+    case Op::GetBattery: {
+        const int millivolts = battery_;
+        return QByteArray(1, char(millivolts & 0xff)) +
+               QByteArray(1, char((millivolts >> 8) & 0xff));
+    }
     case Op::SelectProgram:
         if (u8(args, 0) >= kPrograms)
             return std::nullopt;

@@ -8,6 +8,7 @@
 #include <QByteArray>
 
 #include <array>
+#include <atomic>
 #include <optional>
 
 class SimBrick
@@ -36,6 +37,8 @@ class SimBrick
     int currentProgram() const { return program_; }
     QByteArray task(int program, int task) const { return programs_[program][task]; }
     int freeMemory() const;
+    // What Get battery reports; any thread may change it while the brick serves.
+    void setBatteryMillivolts(int millivolts) { battery_ = millivolts; }
 
   private:
     enum class Mode { Rom, Firmware };
@@ -54,6 +57,7 @@ class SimBrick
     void deleteTasks();
 
     BrickVm vm_;
+    std::atomic<int> battery_{kBatteryMillivolts};
     Mode mode_;
     bool fastFraming_ = false;
     int lastOpcode_ = -1;

@@ -21,6 +21,10 @@ void readVirtualRcxSettings(SimOptions &options)
     settings.beginGroup(QStringLiteral("VirtualRcx"));
     options.silentOnRepeats =
         settings.value(QStringLiteral("Repeats")).toString() == QLatin1String("silent");
+    bool ok = false;
+    const int battery = settings.value(QStringLiteral("Battery")).toInt(&ok);
+    if (ok && battery >= 0 && battery <= 0xffff)
+        options.batteryMillivolts = battery;
 }
 
 class VirtualPortBackend : public rcx::PortBackend

@@ -46,6 +46,7 @@ struct VirtualRcxHost::Impl {
         : options(o), brick(o.romOnly, o.seed),
           faults(o.dropRate, o.corruptRate, o.muteAfter, o.seed)
     {
+        brick.setBatteryMillivolts(o.batteryMillivolts);
         brick.setSilentOnRepeats(o.silentOnRepeats);
     }
 
@@ -73,6 +74,7 @@ struct VirtualRcxHost::Impl {
     QString path;
     std::thread thread;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> onPressed{false};
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     std::deque<PendingByte> output;
     double lineFreeAt = 0;
@@ -127,6 +129,21 @@ bool VirtualRcxHost::start(QString *error)
     return true;
 }
 
+void VirtualRcxHost::setBatteryMillivolts(int millivolts)
+{
+    d->brick.setBatteryMillivolts(millivolts);
+}
+
+void VirtualRcxHost::pressOnButton()
+{
+    // The brick belongs to the serving thread: it takes the press at its next turn.
+    d->onPressed = true;
+    const char byte = 0;
+    if (d->wake[1] >= 0) {
+        [[maybe_unused]] ssize_t n = write(d->wake[1], &byte, 1);
+    }
+}
+
 QString VirtualRcxHost::devicePath() const
 {
     return d->path;
@@ -166,6 +183,13 @@ void VirtualRcxHost::Impl::serve()
         if (poll(fds, 2, pollTimeout(now)) < 0 && errno != EINTR)
             break;
         const double after = elapsedMs();
+        if (fds[1].revents & POLLIN) {
+            char drained[16];
+            while (read(wake[0], drained, sizeof drained) > 0) {
+            }
+        }
+        if (onPressed.exchange(false))
+            brick.vm().powerOn();
         if (fds[0].revents & POLLIN) {
             const ssize_t n = read(master, buffer, sizeof buffer);
             if (n > 0)

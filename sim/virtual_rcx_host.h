@@ -17,6 +17,7 @@ struct SimOptions {
     double dropRate = 0, corruptRate = 0;
     int muteAfter = -1; // stop answering after this many packets; -1 = never
     quint32 seed = 1;
+    int batteryMillivolts = 9000; // what Get battery reports
 };
 
 class VirtualRcxHost
@@ -33,6 +34,11 @@ class VirtualRcxHost
     QString devicePath() const;
     // Stops the thread and closes the pty; safe to call twice.
     void stop();
+
+    // Both from any thread while the brick serves: the level Get battery reports, and the
+    // On-Off button pressed on a brick that was switched off (a brick that is on stays on).
+    void setBatteryMillivolts(int millivolts);
+    void pressOnButton();
 
   private:
     struct Impl;

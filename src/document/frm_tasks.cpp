@@ -17,11 +17,6 @@ QString TaskPanelText(const TaskTable &program, int slot)
 namespace
 {
 
-QRect TwipsRect(int left, int top, int width, int height)
-{
-    return QRect(Twips(left), Twips(top), Twips(width), Twips(height));
-}
-
 QString listItemText(int slot, const QString &name)
 {
     return QStringLiteral("%1. %2").arg(slot - 1).arg(name);

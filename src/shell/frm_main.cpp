@@ -19,6 +19,8 @@
 #include "shell/program_icon.h"
 #include "shell/text_positions.h"
 #include "shell/window_metrics.h"
+#include "tools/frm_control.h"
+#include "tools/frm_diagnostic.h"
 #include "tools/frm_motors.h"
 
 #include <QActionGroup>
@@ -87,6 +89,14 @@ FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, 
     m_port = std::make_unique<PortCommands>(*this, state, control, settings);
     m_documents = std::make_unique<DocumentCommands>(*this, state);
     registerCommands();
+    setToolWindow(QStringLiteral("mnuToolsControl"), [this](QWidget *) {
+        return std::make_unique<FrmControl>(*this, m_state, m_control);
+    });
+    setToolWindow(QStringLiteral("mnuToolsDiagnostics"), [this](QWidget *owner) {
+        return std::make_unique<FrmDiagnostic>(
+            m_control, [this] { return action(QStringLiteral("mnuPortInitialize"))->isEnabled(); },
+            owner);
+    });
 
     // The designed layout fills exactly this height under the menu bar.
     setFixedSize(Twips(kWindowWidth), menuBar()->sizeHint().height() +
@@ -416,6 +426,15 @@ void FrmMain::replaceEditorText(const QString &editorText)
 void FrmMain::loadEditor(const QString &text)
 {
     replaceEditorText(EditorTextFromProgram(text));
+}
+
+void FrmMain::appendToEditor(const QString &text)
+{
+    QTextCursor cursor = m_editor->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(EditorTextFromProgram(text));
+    m_editor->setTextCursor(cursor);
+    m_editor->ensureCursorVisible();
 }
 
 QString FrmMain::editorText() const

@@ -68,6 +68,8 @@ class FrmMain : public QMainWindow
     // Editor access in program text (CR LF line ends) and its character offsets.
     void loadEditor(const QString &text);
     QString editorText() const;
+    // Adds program text at the end of the editor, as typing there would, and shows the end.
+    void appendToEditor(const QString &text);
     void upperCaseEditor();
     int caretOffset() const;
     void setCaretOffset(int offset);

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QRect>
 #include <QScreen>
 #include <cmath>
 
@@ -17,6 +18,12 @@ inline double PixelsPerTwip()
 inline int Twips(double twips)
 {
     return int(std::lround(twips * PixelsPerTwip()));
+}
+
+// A control's designed place: left, top, width, height in twips.
+inline QRect TwipsRect(int left, int top, int width, int height)
+{
+    return QRect(Twips(left), Twips(top), Twips(width), Twips(height));
 }
 
 // "Courier" 9.6 pt; fontconfig resolves the name to an installed monospace face.

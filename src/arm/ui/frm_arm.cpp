@@ -247,9 +247,15 @@ void FrmArm::frame()
         return;
     const double now = nowMs();
     m_armView->setPose(m_model.poseAt(now));
+    // The arm moves at the screen's rate; the timeline scrolls at half of it, which looks the
+    // same at 100 pixels a second and halves the cost of the window.
+    if (++m_frames % 2 != 0)
+        return;
     const double span = m_timeline->spanMs();
     const double end = std::max(now, span);
     m_timeline->showUntil(end, -1);
+    if (m_frames % 16 != 0) // the scroll bar's thumb barely moves; a few times a second do
+        return;
     const QSignalBlocker block(m_scroll);
     if (m_scroll->maximum() < int(end - span))
         m_scroll->setMaximum(int(end - span));

@@ -89,6 +89,7 @@ class FrmArm : public QWidget
     bool m_anchored = false;
     size_t m_soundsHeard = 0;
     bool m_paused = false;
+    unsigned m_frames = 0;
     double m_cursor = 0;
 };
 

@@ -1,0 +1,328 @@
+#include "tools/frm_control.h"
+
+#include "rcx/rcx_control.h"
+#include "shell/app_state.h"
+#include "shell/document_commands.h"
+#include "shell/frm_main.h"
+#include "shell/window_metrics.h"
+#include "tools/panel_timer.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+
+namespace
+{
+
+constexpr int kMoveTickMs = 50;
+constexpr int kUnitsPerTick = kMoveTickMs / 10;
+constexpr int kMaxMoveTime = 32767; // the longest timed move a program line holds
+const QString kAllMotors = QStringLiteral("012");
+
+struct GroupDesign {
+    const char *caption; // frame caption, and the control names' stem
+    const char *word;    // command word
+    const char *letters; // move letters of options 0 and 2
+    const char *options[3];
+    const char *icons[3];
+};
+
+const GroupDesign kDesigns[3] = {
+    {"Arm", "ARM", "UD", {"Raise", "Stop", "Lower"}, {"arm-raise", "stop", "arm-lower"}},
+    {"Base", "BASE", "LR", {"Left", "Stop", "Right"}, {"base-left", "stop", "base-right"}},
+    {"Claw", "CLAW", "OC", {"Open", "Stop", "Close"}, {"claw-open", "stop", "claw-close"}},
+};
+
+// Designed layout, twips.
+constexpr int kMargin = 120;
+constexpr int kFrameWidth = 2520, kFrameHeight = 2040, kFrameGap = 120;
+constexpr int kOptionTop = 300, kOptionWidth = 720, kOptionHeight = 840, kOptionGap = 60;
+constexpr int kIconSize = 360;
+constexpr int kPowerLabelTop = 1230, kPowerBarTop = 1560;
+constexpr int kInnerWidth = kFrameWidth - 2 * kMargin;
+constexpr int kWidth = 2 * kMargin + 3 * kFrameWidth + 2 * kFrameGap;
+constexpr int kButtonTop = kMargin + kFrameHeight + 120, kButtonWidth = 1440, kButtonHeight = 375;
+constexpr int kStatusTop = kButtonTop + kButtonHeight + 120, kStatusHeight = 285;
+constexpr int kHeight = kStatusTop + kStatusHeight + kMargin;
+
+QString moveLine(const GroupDesign &design, int option, qint32 time)
+{
+    return QStringLiteral("%1;%2;%3")
+        .arg(QLatin1String(design.word))
+        .arg(QLatin1Char(design.letters[option == 0 ? 0 : 1]))
+        .arg(time);
+}
+
+} // namespace
+
+FrmControl::FrmControl(FrmMain &main, AppState &state, RcxControl &control, PanelClock *clock)
+    : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_main(main), m_state(state), m_control(control), m_clock(clock ? *clock : SystemPanelClock())
+{
+    setObjectName(QStringLiteral("frmControl"));
+    setWindowTitle(tr("RCX Direct Control"));
+    setFixedSize(Twips(kWidth), Twips(kHeight));
+
+    MotorWiring &wiring = state.wiring;
+    m_groups[0].motor = &wiring.ArmMotor;
+    m_groups[0].inverted = &wiring.ArmInv;
+    m_groups[1].motor = &wiring.BaseMotor;
+    m_groups[1].inverted = &wiring.BaseInv;
+    m_groups[2].motor = &wiring.ClawMotor;
+    m_groups[2].inverted = &wiring.ClawInv;
+    for (int g = 0; g < 3; ++g)
+        buildGroup(g);
+
+    auto button = [this](const QString &caption, const char *name, int slot) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(TwipsRect(kMargin + slot * (kButtonWidth + kMargin), kButtonTop,
+                                 kButtonWidth, kButtonHeight));
+        return b;
+    };
+    auto *cmdBeep = button(tr("Beep"), "cmdBeep", 0);
+    auto *cmdTurnOff = button(tr("Turn Off"), "cmdTurnOff", 1);
+    m_cmdRecord = button(tr("Record"), "cmdRecord", 2);
+    m_cmdStop = button(tr("Stop Record"), "cmdStop", 2);
+    m_cmdStop->hide();
+    auto *cmdClose = new QPushButton(tr("&Close"), this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdClose->setGeometry(
+        TwipsRect(kWidth - kMargin - kButtonWidth, kButtonTop, kButtonWidth, kButtonHeight));
+    cmdClose->setDefault(true);
+    connect(cmdBeep, &QPushButton::clicked, this, &FrmControl::beep);
+    connect(cmdTurnOff, &QPushButton::clicked, this, &FrmControl::turnOff);
+    connect(m_cmdRecord, &QPushButton::clicked, this, &FrmControl::record);
+    connect(m_cmdStop, &QPushButton::clicked, this, [this] {
+        userAction();
+        StopRecording();
+    });
+    connect(cmdClose, &QPushButton::clicked, this, &FrmControl::closePanel);
+
+    // What went wrong on the link shows here too: the panel covers the main status bar.
+    m_lblStatus = new QLabel(this);
+    m_lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    m_lblStatus->setGeometry(TwipsRect(kMargin, kStatusTop, kWidth - 2 * kMargin, kStatusHeight));
+    connect(&control, &RcxControl::errorOccurred, this, [this](int number, const QString &text) {
+        m_lblStatus->setText(QStringLiteral("Error #%1: %2").arg(number).arg(text));
+    });
+
+    // Opening: all off, every group at Stop (nothing is recorded yet), full power.
+    m_control.motorsOff(kAllMotors);
+    for (int g = 0; g < 3; ++g)
+        selectStop(g);
+    m_control.setPower(kAllMotors, kSourceConstant, 7);
+    m_recording = false;
+}
+
+FrmControl::~FrmControl() = default;
+
+void FrmControl::buildGroup(int index)
+{
+    const GroupDesign &design = kDesigns[index];
+    Group &group = m_groups[size_t(index)];
+    const QString stem = QLatin1String(design.caption);
+
+    auto *frame = new QGroupBox(tr(design.caption), this);
+    frame->setObjectName(QStringLiteral("fra") + stem);
+    frame->setGeometry(
+        TwipsRect(kMargin + index * (kFrameWidth + kFrameGap), kMargin, kFrameWidth, kFrameHeight));
+
+    // Option buttons drawn as push buttons with pictures: the selected one stays pressed.
+    group.options = new QButtonGroup(this);
+    group.options->setExclusive(true);
+    for (int i = 0; i < 3; ++i) {
+        auto *option = new QToolButton(frame);
+        option->setObjectName(QStringLiteral("opt%1_%2").arg(stem).arg(i));
+        option->setText(tr(design.options[i]));
+        option->setIcon(
+            QIcon(QStringLiteral(":/tools/%1.svg").arg(QLatin1String(design.icons[i]))));
+        option->setIconSize(QSize(Twips(kIconSize), Twips(kIconSize)));
+        option->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        option->setCheckable(true);
+        option->setFocusPolicy(Qt::StrongFocus);
+        option->setGeometry(TwipsRect(kMargin + i * (kOptionWidth + kOptionGap), kOptionTop,
+                                      kOptionWidth, kOptionHeight));
+        group.options->addButton(option, i);
+    }
+    // Only a change of selection acts; a click on the pressed button does nothing.
+    connect(group.options, &QButtonGroup::idToggled, this, [this, index](int id, bool checked) {
+        if (!checked)
+            return;
+        userAction();
+        optionSelected(index, id);
+    });
+
+    group.powerLabel = new QLabel(tr("Power: 7"), frame);
+    group.powerLabel->setObjectName(QStringLiteral("lbl%1Power").arg(stem));
+    group.powerLabel->setGeometry(TwipsRect(kMargin, kPowerLabelTop, kInnerWidth, 285));
+    group.power = new QScrollBar(Qt::Horizontal, frame);
+    group.power->setObjectName(QStringLiteral("hsc%1Power").arg(stem));
+    group.power->setRange(0, 7);
+    group.power->setPageStep(3);
+    group.power->setSingleStep(1);
+    group.power->setValue(7);
+    // A change counts when the thumb is let go, not at every step of a drag.
+    group.power->setTracking(false);
+    group.power->setGeometry(TwipsRect(kMargin, kPowerBarTop, kInnerWidth, 255));
+    connect(group.power, &QScrollBar::valueChanged, this, [this, index](int value) {
+        userAction();
+        powerChanged(index, value);
+    });
+
+    group.timer = m_clock.createTimer(kMoveTickMs, QStringLiteral("tmr%1").arg(stem), this);
+    connect(group.timer, &PanelTimer::timeout, this,
+            [this, index] { m_groups[size_t(index)].time += kUnitsPerTick; });
+
+    // A motor wired to no output cannot move: its group stays greyed, so nothing it would
+    // record can make the program fail its check.
+    if (*group.motor == QLatin1String("X")) {
+        frame->setEnabled(false);
+        frame->setToolTip(tr("Not connected (Tools > Change Motor Settings)"));
+    }
+}
+
+void FrmControl::optionSelected(int index, int option)
+{
+    Group &group = m_groups[size_t(index)];
+    const QString &motor = *group.motor;
+    if (option == 1) {
+        recordMove(index, group.secondMove ? 2 : 0);
+        group.time = 0;
+        group.timer->setEnabled(false);
+        m_control.motorsOff(motor);
+        return;
+    }
+    // Leaving the opposite move: it ran until now.
+    const int previous = option == 0 ? 2 : 0;
+    if (group.time > 0)
+        recordMove(index, previous);
+    group.time = 0;
+    group.timer->setEnabled(true);
+    group.secondMove = option == 2;
+    const bool forward = (option == 0) != *group.inverted;
+    if (forward)
+        m_control.setForward(motor);
+    else
+        m_control.setReverse(motor);
+    m_control.motorsOn(motor);
+}
+
+void FrmControl::recordMove(int index, int option)
+{
+    if (!m_recording)
+        return;
+    const GroupDesign &design = kDesigns[index];
+    qint32 time = m_groups[size_t(index)].time;
+    // A move longer than one line holds goes into several lines back to back.
+    while (time > kMaxMoveTime) {
+        RecordLine(moveLine(design, option, kMaxMoveTime));
+        time -= kMaxMoveTime;
+    }
+    RecordLine(moveLine(design, option, time));
+    // A timed move of 0 leaves its motor running in the program; the user stopped it.
+    if (time == 0)
+        RecordLine(QStringLiteral("%1;S").arg(QLatin1String(design.word)));
+}
+
+void FrmControl::powerChanged(int index, int value)
+{
+    const Group &group = m_groups[size_t(index)];
+    group.powerLabel->setText(tr("Power: %1").arg(value));
+    m_control.setPower(*group.motor, kSourceConstant, value);
+    RecordLine(QStringLiteral("%1;P;%2").arg(QLatin1String(kDesigns[index].word)).arg(value));
+}
+
+void FrmControl::selectStop(int index)
+{
+    // Selecting from code acts only when the selection changes, as a click does.
+    m_groups[size_t(index)].options->button(1)->setChecked(true);
+}
+
+void FrmControl::RecordLine(const QString &line)
+{
+    if (!m_recording)
+        return;
+    m_main.appendToEditor(line + QStringLiteral("\r\n"));
+    m_state.program.Tasks(1).Text = m_main.editorText();
+}
+
+void FrmControl::StopRecording()
+{
+    if (!m_recording)
+        return;
+    setCursor(Qt::WaitCursor);
+    m_recording = false;
+    m_main.appendToEditor(QStringLiteral("ENDPROG\r\n"));
+    m_state.program.Tasks(1).Text = m_main.editorText();
+    for (Group &group : m_groups)
+        group.timer->setEnabled(false);
+    m_cmdStop->hide();
+    m_cmdRecord->show();
+    unsetCursor();
+}
+
+void FrmControl::beep()
+{
+    userAction();
+    m_control.playSound(0);
+    RecordLine(QStringLiteral("BEEP"));
+}
+
+void FrmControl::turnOff()
+{
+    userAction();
+    m_control.switchOff();
+    RecordLine(QStringLiteral("OFF"));
+    StopRecording();
+}
+
+void FrmControl::record()
+{
+    userAction();
+    if (!m_state.program.ProgramSaved && !m_main.documentCommands().PromptSaveChanges())
+        return;
+    setCursor(Qt::WaitCursor);
+    m_main.documentCommands().ResetProgram(QStringLiteral("STARTPROG\r\n"), false);
+    m_cmdRecord->hide();
+    m_cmdStop->show();
+    m_recording = true;
+    m_control.motorsOff(kAllMotors);
+    // A move still running ends here and becomes the first line.
+    for (int g = 0; g < 3; ++g)
+        selectStop(g);
+    m_control.setPower(kAllMotors, kSourceConstant, 7);
+    // The brick now runs at full power: the bars say so, without recording a change.
+    for (Group &group : m_groups) {
+        const QSignalBlocker quiet(group.power);
+        group.power->setValue(7);
+        group.powerLabel->setText(tr("Power: 7"));
+    }
+    unsetCursor();
+}
+
+void FrmControl::closePanel()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_control.motorsOff(kAllMotors);
+    StopRecording();
+    QDialog::done(QDialog::Accepted);
+}
+
+void FrmControl::reject()
+{
+    closePanel();
+}
+
+void FrmControl::userAction()
+{
+    // A new command: the last error no longer speaks for the link.
+    m_lblStatus->clear();
+}

@@ -1,0 +1,73 @@
+// frmControl, "RCX Direct Control": drives the arm, the base and the claw through the RCX
+// control and records what the user does as a program in the main task, each move's duration
+// counted in 10 ms units by a 50 ms timer per motor.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <array>
+
+class FrmMain;
+class PanelClock;
+class PanelTimer;
+class QButtonGroup;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class RcxControl;
+struct AppState;
+
+class FrmControl : public QDialog
+{
+    Q_OBJECT
+  public:
+    FrmControl(FrmMain &main, AppState &state, RcxControl &control, PanelClock *clock = nullptr);
+    ~FrmControl() override;
+
+    bool Recording() const { return m_recording; }
+    // The running (or last) move's duration of group 0 arm, 1 base, 2 claw, in 10 ms units.
+    qint32 moveTime(int group) const { return m_groups[size_t(group)].time; }
+
+    // Appends a line to the recorded program; nothing unless recording.
+    void RecordLine(const QString &line);
+    // Ends the recording with ENDPROG; nothing unless recording.
+    void StopRecording();
+
+    // The close box and Esc close the panel as Close does.
+    void reject() override;
+
+  private:
+    struct Group {
+        QString *motor = nullptr;
+        bool *inverted = nullptr;
+        qint32 time = 0;         // ArmTime, BaseTime, ClawTime
+        bool secondMove = false; // ArmDown, BaseRight, ClawClose
+        PanelTimer *timer = nullptr;
+        QButtonGroup *options = nullptr;
+        QScrollBar *power = nullptr;
+        QLabel *powerLabel = nullptr;
+    };
+
+    void buildGroup(int index);
+    void optionSelected(int index, int option);
+    void recordMove(int index, int option);
+    void powerChanged(int index, int value);
+    void selectStop(int index);
+    void beep();
+    void turnOff();
+    void record();
+    void closePanel();
+    void userAction();
+
+    FrmMain &m_main;
+    AppState &m_state;
+    RcxControl &m_control;
+    PanelClock &m_clock;
+    std::array<Group, 3> m_groups;
+    bool m_recording = false;
+    bool m_closing = false;
+    QPushButton *m_cmdRecord = nullptr;
+    QPushButton *m_cmdStop = nullptr;
+    QLabel *m_lblStatus = nullptr;
+};

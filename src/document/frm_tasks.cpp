@@ -8,6 +8,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+
+#include <algorithm>
 
 QString TaskPanelText(const TaskTable &program, int slot)
 {
@@ -20,6 +23,11 @@ namespace
 QString listItemText(int slot, const QString &name)
 {
     return QStringLiteral("%1. %2").arg(slot - 1).arg(name);
+}
+
+QString addedTaskName(int slot)
+{
+    return QStringLiteral("New Task %1").arg(slot);
 }
 
 } // namespace
@@ -49,8 +57,14 @@ FrmTasks::FrmTasks(TaskTable &program, TaskManagerHooks hooks, QWidget *parent)
 
     m_lstTasks = new QListWidget(this);
     m_lstTasks->setObjectName(QStringLiteral("lstTasks"));
-    m_lstTasks->setGeometry(TwipsRect(0, 600, 4092, 1392));
-    // Three columns: items run top to bottom and wrap into the next column.
+    // Three columns: items run top to bottom and wrap into the next column. Each column
+    // holds the longest name Add Task gives, should this font need more than the design.
+    QRect listRect = TwipsRect(0, 600, 4092, 1392);
+    const int column = m_lstTasks->fontMetrics().horizontalAdvance(
+                           listItemText(kSlotCount, addedTaskName(kSlotCount))) +
+                       2 * m_lstTasks->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+    listRect.setWidth(std::max(listRect.width(), 3 * column + 2 * m_lstTasks->frameWidth()));
+    m_lstTasks->setGeometry(listRect);
     m_lstTasks->setFlow(QListView::TopToBottom);
     m_lstTasks->setWrapping(true);
     m_lstTasks->setUniformItemSizes(true);
@@ -97,6 +111,7 @@ FrmTasks::FrmTasks(TaskTable &program, TaskManagerHooks hooks, QWidget *parent)
     if (m_program.Tasks(2).Name.isEmpty())
         m_cmdDeleteTask->setEnabled(false);
 
+    HoldEveryControl(this);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -133,7 +148,7 @@ void FrmTasks::addTask()
     const int slot = FirstEmptySlot(m_program);
     if (slot == 0)
         return;
-    m_program.Tasks(slot).Name = QStringLiteral("New Task %1").arg(slot);
+    m_program.Tasks(slot).Name = addedTaskName(slot);
     m_program.Tasks(slot).Text.clear();
     m_program.ProgramSaved = false;
     m_lstTasks->addItem(listItemText(slot, m_program.Tasks(slot).Name));

@@ -14,6 +14,6 @@ struct AppState {
     bool PortTestFailed = false; // set by Test when the RCX is not ready for a download
     QString DownloadKind;        // "Firm", "Prog" or empty
     bool RunAfterDownload = false;
-    int DownloadSeconds = 0;     // countdown shown while a program downloads
+    int DownloadSeconds = 0; // countdown shown while a program downloads
     bool ErrorConsoleShown = false;
 };

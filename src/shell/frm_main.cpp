@@ -20,6 +20,7 @@
 #include "shell/program_icon.h"
 #include "shell/text_positions.h"
 #include "shell/window_metrics.h"
+#include "shell/window_placement.h"
 #include "tools/frm_control.h"
 #include "tools/frm_diagnostic.h"
 #include "tools/frm_motors.h"
@@ -109,9 +110,8 @@ FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, 
             owner);
     });
 
-    // The designed layout fills exactly this height under the menu bar.
-    setFixedSize(Twips(kWindowWidth), menuBar()->sizeHint().height() +
-                                          Twips(kToolbarBand + kEditorFull + 2 * kStatusBarHeight));
+    // The bands are fixed in height, so the window is as tall as they are together.
+    setFixedSize(Twips(kWindowWidth), sizeHint().height());
     qApp->installEventFilter(this);
     updateKeyPanels();
 }
@@ -186,7 +186,6 @@ void FrmMain::buildToolbar()
     m_toolbar->setFloatable(false);
     m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
     m_toolbar->setIconSize(QSize(16, 16));
-    m_toolbar->setFixedHeight(Twips(kToolbarBand));
     m_toolbar->toggleViewAction()->setVisible(false);
     for (const ToolRow &row : kToolRows) {
         if (!row.key) {
@@ -202,6 +201,7 @@ void FrmMain::buildToolbar()
         m_toolbar->widgetForAction(button)->setObjectName(key);
         connect(button, &QAction::triggered, this, [this, key] { toolbarClick(key); });
     }
+    m_toolbar->setFixedHeight(std::max(Twips(kToolbarBand), m_toolbar->sizeHint().height()));
 }
 
 void FrmMain::buildEditorArea()
@@ -218,11 +218,15 @@ void FrmMain::buildEditorArea()
     const int width = Twips(kWindowWidth);
     m_errors = new QListWidget(area);
     m_errors->setObjectName(QStringLiteral("lstErrors"));
-    m_errors->setGeometry(0, Twips(kErrorsTop), width, Twips(kErrorsHeight));
+    m_errors->addItem(kNoErrorsItem);
+    // Whole rows only, as the designed list showed them: no row is cut by the status bar.
+    const int frame = 2 * m_errors->frameWidth();
+    const int row = std::max(1, m_errors->sizeHintForRow(0));
+    const int room = std::min(Twips(kErrorsHeight), area->height() - Twips(kErrorsTop)) - frame;
+    m_errors->setGeometry(0, Twips(kErrorsTop), width, frame + std::max(1, room / row) * row);
     QPalette listPalette = m_errors->palette();
     listPalette.setColor(QPalette::Base, listPalette.color(QPalette::Button));
     m_errors->setPalette(listPalette);
-    m_errors->addItem(kNoErrorsItem);
     // A tab stop only while the console is uncovered.
     m_errors->setFocusPolicy(Qt::NoFocus);
     connect(m_errors, &QListWidget::currentRowChanged, this, [this] { errorItemSelected(); });
@@ -252,7 +256,6 @@ void FrmMain::buildStatusBars()
     m_textInfo = new QStatusBar(centralWidget());
     m_textInfo->setObjectName(QStringLiteral("sbTextInfo"));
     m_textInfo->setSizeGripEnabled(false);
-    m_textInfo->setFixedHeight(Twips(kStatusBarHeight));
     for (int i = 0; i < 7; ++i) {
         const PanelRow &row = kPanelRows[i];
         auto *panel = new QLabel(QLatin1String(row.text), m_textInfo);
@@ -270,14 +273,16 @@ void FrmMain::buildStatusBars()
         m_textInfo->addWidget(panel, i == TaskPanel ? 1 : 0);
         m_panels[i] = panel;
     }
+    m_textInfo->setFixedHeight(std::max(Twips(kStatusBarHeight), m_textInfo->sizeHint().height()));
     centralWidget()->layout()->addWidget(m_textInfo);
 
     m_statusBar = new QStatusBar(this);
     m_statusBar->setObjectName(QStringLiteral("sbStatus"));
     m_statusBar->setSizeGripEnabled(false);
-    m_statusBar->setFixedHeight(Twips(kStatusBarHeight));
     m_statusLabel = new QLabel(QStringLiteral("Port not open"), m_statusBar);
     m_statusBar->addWidget(m_statusLabel, 1);
+    m_statusBar->setFixedHeight(
+        std::max(Twips(kStatusBarHeight), m_statusBar->sizeHint().height()));
     setStatusBar(m_statusBar);
 }
 
@@ -683,15 +688,24 @@ void FrmMain::showReferenceSheet()
     beginBusy();
     FrmRef *sheet = referenceSheet();
     sheet->show();
+    // The first time, the sheet is not framed yet: it is placed again once it is.
+    const auto place = [this] { placeReferenceSheet(); };
+    PlaceNowAndWhenFramed(sheet, place);
+    PlaceNowAndWhenFramed(this, place);
+    activateWindow();
+    endBusy();
+}
+
+void FrmMain::placeReferenceSheet()
+{
     // Centre the two windows on the screen as a pair; the main window's top stays put.
+    FrmRef *sheet = referenceSheet();
     const QRect screen = this->screen()->geometry();
     const QRect main = frameGeometry();
     const int left =
         screen.left() + (screen.width() - main.width() - sheet->frameGeometry().width()) / 2;
     move(left, main.top());
     sheet->move(left + main.width(), main.top());
-    activateWindow();
-    endBusy();
 }
 
 void FrmMain::openModal(QDialog &window)
@@ -778,10 +792,13 @@ void FrmMain::showEvent(QShowEvent *event)
     if (m_placed)
         return;
     m_placed = true;
-    const QRect screen = this->screen()->geometry();
-    const QSize outer = frameGeometry().size();
-    move(screen.left() + (screen.width() - outer.width()) / 2,
-         screen.top() + (screen.height() - outer.height()) / 2);
+    // Centred by its frame, once the window manager has put one around it.
+    PlaceNowAndWhenFramed(this, [this] {
+        const QRect screen = this->screen()->geometry();
+        const QSize outer = frameGeometry().size();
+        move(screen.left() + (screen.width() - outer.width()) / 2,
+             screen.top() + (screen.height() - outer.height()) / 2);
+    });
 }
 
 bool FrmMain::confirmStopTransfer(const QString &kind)

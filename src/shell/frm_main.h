@@ -131,6 +131,7 @@ class FrmMain : public QMainWindow
     void debugProgram();
     void toggleErrorConsole();
     void showReferenceSheet();
+    void placeReferenceSheet();
     void openModal(QDialog &window);
     void openToolWindow(const QString &menuItem);
     void changeMotorSettings();

@@ -16,5 +16,9 @@ class FrmRef : public QWidget
     QString text() const;
 
   private:
+    QSize textSize() const;
+    void fitText();
+
     QPlainTextEdit *m_text;
+    QSize m_designedTextSize;
 };

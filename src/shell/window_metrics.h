@@ -1,5 +1,8 @@
-// Window sizes are designed in twips: 15 to a pixel at 96 dots per inch, scaled with the
-// screen's logical resolution. Program text shows in one fixed-pitch font.
+// Window sizes are designed in twips for the designed dialog font, whose average character
+// cell is 6 × 13 pixels at 96 dots per inch (15 twips to a pixel). Here a twip scales with
+// the screen's logical resolution and, where this desktop's font is wider or taller than
+// the designed one, by as much again, so every control keeps the room for its caption that
+// it was designed with. Program text shows in one fixed-pitch font.
 #pragma once
 
 #include <QFont>
@@ -8,11 +11,14 @@
 #include <QScreen>
 #include <cmath>
 
+// How much larger this desktop's font is than the designed one (at least 1).
+double DesignFontScale();
+
 inline double PixelsPerTwip()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
-    return dpi / 96.0 / 15.0;
+    return dpi / 96.0 / 15.0 * DesignFontScale();
 }
 
 inline int Twips(double twips)
@@ -34,3 +40,9 @@ inline QFont ProgramFont()
     font.setPointSizeF(9.6);
     return font;
 }
+
+class QWidget;
+
+// Grows a fixed-size window so that it holds every control placed in it: a last guard for
+// a caption or a font that needs more room than the mapped design gives.
+void HoldEveryControl(QWidget *window);

@@ -9,6 +9,12 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // XIMORA_TEST_DPI=144: the screen's logical resolution without Qt's own scaling, as on
+    // a desktop set to larger fonts, so windows lay out in more pixels.
+    if (const QByteArray dpi = qgetenv("XIMORA_TEST_DPI"); !dpi.isEmpty()) {
+        qputenv("QT_FONT_DPI", dpi);
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    }
     QTemporaryDir scratch;
     qputenv("XDG_CONFIG_HOME", scratch.filePath("config").toUtf8());
     qputenv("XDG_CACHE_HOME", scratch.filePath("cache").toUtf8());

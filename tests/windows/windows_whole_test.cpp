@@ -1,0 +1,196 @@
+// Every window of the program, opened as the program opens it, holds all of its controls
+// whole at this desktop's fonts: no control reaches past its window and no caption is cut.
+// One row per window; a new window gets its row here. The test runs at 96 dpi and, as
+// test_windows *.144dpi, at 144 dpi.
+#include "../shell/shell_fixture.h"
+
+#include "document/frm_tasks.h"
+#include "shell/frm_ref.h"
+#include "tools/frm_motors.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+
+namespace
+{
+
+QString Describe(const QWidget *widget)
+{
+    return QStringLiteral("%1 (%2)").arg(widget->objectName(),
+                                         QLatin1String(widget->metaObject()->className()));
+}
+
+// Every control lies inside the window, and every button and label is as large as its
+// caption needs.
+void ExpectWhole(QWidget *window)
+{
+    ASSERT_TRUE(window->isVisible()) << Describe(window).toStdString();
+    QCoreApplication::processEvents();
+    const QRect bounds = window->rect();
+    int checked = 0;
+    for (QWidget *child : window->findChildren<QWidget *>()) {
+        if (child->window() != window || !child->isVisibleTo(window))
+            continue;
+        ++checked;
+        const QRect place(child->mapTo(window, QPoint(0, 0)), child->size());
+        EXPECT_TRUE(bounds.contains(place))
+            << Describe(child).toStdString() << " at " << place.x() << "," << place.y() << " "
+            << place.width() << "x" << place.height() << " past " << bounds.width() << "x"
+            << bounds.height() << " of " << Describe(window).toStdString();
+        const bool captioned =
+            (qobject_cast<QAbstractButton *>(child) &&
+             !static_cast<QAbstractButton *>(child)->text().isEmpty()) ||
+            (qobject_cast<QLabel *>(child) && !static_cast<QLabel *>(child)->text().isEmpty());
+        if (captioned) {
+            const QSize needed = child->minimumSizeHint();
+            EXPECT_TRUE(child->width() >= needed.width() && child->height() >= needed.height())
+                << Describe(child).toStdString() << " is " << child->width() << "x"
+                << child->height() << ", its caption needs " << needed.width() << "x"
+                << needed.height();
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+class WindowsTest : public ShellTest
+{
+  public:
+    FrmMain &main() { return *window; }
+    AppState &appState() { return state; }
+    SettingsStore &store() { return settings; }
+
+    // Ten tasks, the longest names Add Task gives.
+    void fillTasks()
+    {
+        for (int slot = 2; slot <= kSlotCount; ++slot)
+            state.program.Tasks(slot) = {QStringLiteral("New Task %1").arg(slot), QString()};
+    }
+
+  protected:
+    void SetUp() override { loadWindow(); }
+};
+
+using Check = std::function<void(QWidget *)>;
+
+struct WindowRow {
+    const char *name;
+    // Opens the window as the program does and runs `check` on it while it is shown.
+    std::function<void(WindowsTest &, const Check &check)> open;
+};
+
+// Answers the next modal window with `check`, then closes it.
+std::unique_ptr<ModalAnswer> CheckModal(const Check &check)
+{
+    return std::make_unique<ModalAnswer>([check](QWidget *modal) {
+        check(modal);
+        DismissModal(modal);
+    });
+}
+
+const WindowRow kWindows[] = {
+    {"frmMain",
+     [](WindowsTest &t, const Check &check) {
+         // A full error console: its last row must not hide under the status bars.
+         QStringList lines;
+         for (int i = 0; i < 30; ++i)
+             lines << QStringLiteral("ARM;Q;%1").arg(i);
+         t.appState().program.Tasks(1).Text = QStringLiteral("STARTPROG\r\n") +
+                                              lines.join(QStringLiteral("\r\n")) +
+                                              QStringLiteral("\r\nENDPROG");
+         t.main().ShowTask(1);
+         t.main().runMenuCommand(QStringLiteral("mnuProgramDebug"));
+         t.main().show();
+         check(&t.main());
+         auto *errors = t.main().findChild<QListWidget *>(QStringLiteral("lstErrors"));
+         const int rowHeight = errors->sizeHintForRow(0);
+         EXPECT_EQ((errors->viewport()->height()) % rowHeight, 0) << "a row shows in part";
+         t.main().hide();
+     }},
+    {"frmRef",
+     [](WindowsTest &t, const Check &check) {
+         FrmRef *sheet = t.main().referenceSheet();
+         sheet->show();
+         check(sheet);
+         sheet->close();
+     }},
+    {"frmTasks",
+     [](WindowsTest &t, const Check &check) {
+         t.fillTasks();
+         FrmTasks tasks(t.appState().program, {}, &t.main());
+         tasks.show();
+         check(&tasks);
+         auto *list = tasks.findChild<QListWidget *>(QStringLiteral("lstTasks"));
+         ASSERT_EQ(list->count(), kSlotCount);
+         for (int i = 0; i < list->count(); ++i) {
+             const QListWidgetItem *item = list->item(i);
+             const QRect place = list->visualItemRect(item);
+             EXPECT_TRUE(list->viewport()->rect().contains(place)) << item->text().toStdString();
+             EXPECT_GT(place.width(), list->fontMetrics().horizontalAdvance(item->text()))
+                 << item->text().toStdString() << " is cut";
+         }
+     }},
+    {"Rename Task",
+     [](WindowsTest &t, const Check &check) {
+         t.fillTasks();
+         FrmTasks tasks(t.appState().program, {}, &t.main());
+         tasks.findChild<QListWidget *>(QStringLiteral("lstTasks"))->setCurrentRow(9);
+         const auto answer = CheckModal(check);
+         tasks.findChild<QPushButton *>(QStringLiteral("cmdRenameTask"))->click();
+         EXPECT_TRUE(answer->answered());
+     }},
+    {"frmMotors",
+     [](WindowsTest &t, const Check &check) {
+         FrmMotors motors(t.appState().wiring, t.store(), &t.main());
+         motors.show();
+         check(&motors);
+     }},
+    {"frmAbout",
+     [](WindowsTest &t, const Check &check) {
+         const auto answer = CheckModal(check);
+         t.main().runMenuCommand(QStringLiteral("mnuHelpAbout"));
+         EXPECT_TRUE(answer->answered());
+     }},
+};
+
+TEST_F(WindowsTest, EveryWindowHoldsItsControlsWhole)
+{
+    for (const WindowRow &row : kWindows) {
+        SCOPED_TRACE(row.name);
+        bool opened = false;
+        row.open(*this, [&](QWidget *window) {
+            opened = true;
+            ExpectWhole(window);
+        });
+        EXPECT_TRUE(opened);
+    }
+}
+
+TEST_F(WindowsTest, ReferenceSheetShowsItsWholeDesignedText)
+{
+    FrmRef sheet;
+    sheet.show();
+    auto *text = sheet.findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
+    ASSERT_NE(text, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(text->horizontalScrollBar()->maximum(), 0);
+    const QRect view = text->viewport()->rect();
+    // The last designed line, and the end of every line, lie within the window.
+    QTextCursor end(text->document());
+    end.movePosition(QTextCursor::End);
+    EXPECT_TRUE(view.contains(text->cursorRect(end))) << "last line";
+    for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next()) {
+        QTextCursor lineEnd(block);
+        lineEnd.movePosition(QTextCursor::EndOfBlock);
+        EXPECT_TRUE(view.contains(text->cursorRect(lineEnd))) << block.text().toStdString();
+    }
+}
+
+} // namespace

@@ -127,10 +127,15 @@ QString TimeLabel(qint64 ms, qint64 step)
     return QStringLiteral("%1 s").arg(double(ms) / 1000.0, 0, 'g', 10);
 }
 
+double TimelinePlotWidth(qint64 endMs)
+{
+    return std::clamp(double(endMs) * kPixelsPerMs, kMinPlotWidth, kMaxPlotWidth);
+}
+
 QByteArray TimelineSvg(const BrickRun &run, const MotorWiring &wiring)
 {
     const qint64 end = std::max<qint64>(run.endMs, 1);
-    const double plotWidth = std::clamp(end * kPixelsPerMs, kMinPlotWidth, kMaxPlotWidth);
+    const double plotWidth = TimelinePlotWidth(end);
     const double scale = plotWidth / double(end); // pixels a millisecond
     const int rows = kOutputs + 1;
     const int width = int(kLabelWidth + plotWidth + 2 * kMargin + kTailRoom);

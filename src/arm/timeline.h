@@ -42,6 +42,9 @@ qint64 TickStep(double minMs);
 // "12.5 s", "250 ms".
 QString TimeLabel(qint64 ms, qint64 step);
 
+// Width in pixels of a drawing of the whole run: 100 px a second, within bounds.
+double TimelinePlotWidth(qint64 endMs);
+
 // The whole run as an SVG document. Each segment is a <rect> carrying data-output (A-C),
 // data-from and data-to (ms) and data-state ("on fwd 7", or "busy"); each sound a <g
 // class="sound"> with data-at and data-sound.

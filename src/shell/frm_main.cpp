@@ -1,5 +1,6 @@
 #include "shell/frm_main.h"
 
+#include "arm/ui/frm_arm.h"
 #include "dialogs/common_dialog.h"
 #include "document/frm_tasks.h"
 #include "language/checker.h"
@@ -298,6 +299,7 @@ void FrmMain::registerCommands()
          [this] { openToolWindow(QStringLiteral("mnuToolsControl")); }},
         {QStringLiteral("mnuToolsMotors"), [this] { changeMotorSettings(); }},
         {QStringLiteral("mnuViewError"), [this] { toggleErrorConsole(); }},
+        {QStringLiteral("mnuViewArm"), [this] { arm::ShowVirtualArm(this, m_settings); }},
         {QStringLiteral("mnuHelpAbout"), [this] { showAbout(); }},
     };
     for (int i = 0; i <= 4; ++i) {

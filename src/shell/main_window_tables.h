@@ -66,6 +66,7 @@ inline const MenuRow kMenuRows[] = {
     {"mnuTools", "mnuToolsMotors", "Change &Motor Settings", "", 0},
     {"", "mnuView", "&View", "", Submenu},
     {"mnuView", "mnuViewError", "&Error Console", "", Checkable},
+    {"mnuView", "mnuViewArm", "Virtual &Arm", "", 0},
     {"", "mnuHelp", "&Help", "", Submenu},
     {"mnuHelp", "mnuHelpAbout", "&About...", "Shift+F1", 0},
 };

@@ -263,13 +263,15 @@ TEST_F(ShellTest, ErrorsOfAProgramNoLongerLoadedAreNotListed)
         {"clean Debug",
          [this](FrmMain &w) {
              state.program.Tasks(2) = state.program.Tasks(3) = {};
-             w.loadEditor("STARTPROG\r\nBEEP\r\nENDPROG");
+             state.program.Tasks(1).Text = "STARTPROG\r\nBEEP\r\nENDPROG";
+             w.loadEditor(state.program.Tasks(1).Text);
              w.runMenuCommand("mnuProgramDebug");
          }},
         {"clean Download",
          [this](FrmMain &w) {
              state.program.Tasks(2) = state.program.Tasks(3) = {};
-             w.loadEditor("STARTPROG\r\nBEEP\r\nENDPROG");
+             state.program.Tasks(1).Text = "STARTPROG\r\nBEEP\r\nENDPROG";
+             w.loadEditor(state.program.Tasks(1).Text);
              w.SetupRCX();
              w.runMenuCommand("mnuProgramDownload");
          }},

@@ -1,7 +1,7 @@
 #include "hyperlink/halvex.h"
 
 #include "hyperlink/hand_pointer.h"
-#include "shell/window_metrics.h"
+#include "hyperlink/control_twips.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>
@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QPalette>
 #include <QUrl>
+
+using hyperlink::PixelsPerTwip;
+using hyperlink::Twips;
 
 namespace
 {

@@ -4,11 +4,14 @@
 #include "hyperlink/halvex_interfaces.h"
 #include "hyperlink/module.h"
 #include "hyperlink/objects.h"
-#include "shell/window_metrics.h"
+#include "hyperlink/control_twips.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+
+using hyperlink::PixelsPerTwip;
+using hyperlink::Twips;
 
 Main::Main(QWidget *parent)
     : QWidget(parent), txtLinkPath(new QLineEdit(this)), txtLinkText(new QLineEdit(this)),

@@ -1,6 +1,6 @@
 #include "halvex_fixture.h"
 
-#include "shell/window_metrics.h"
+#include "hyperlink/control_twips.h"
 
 #include <QBitmap>
 #include <QFocusEvent>
@@ -188,7 +188,7 @@ TEST_F(HalvexTest, MouseEventsCarryTheLabelsArgumentsInTwips)
     control->Widget()->show();
     QLabel *label = labelOf(*control);
     const QPoint at(3, 4);
-    const auto twips = [](int pixels) { return qRound(pixels / PixelsPerTwip()); };
+    const auto twips = [](int pixels) { return qRound(pixels / hyperlink::PixelsPerTwip()); };
     const QString args = QStringLiteral("%1 %2").arg(twips(3)).arg(twips(4));
     QTest::mouseMove(label, at);
     QTest::mousePress(label, Qt::LeftButton, Qt::ShiftModifier, at);
@@ -210,7 +210,7 @@ TEST_F(HalvexTest, MouseMoveIsRaisedWithTheButtonsHeld)
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 6), label->mapToGlobal(QPointF(5, 6)),
                      Qt::NoButton, Qt::LeftButton | Qt::MiddleButton, Qt::ShiftModifier);
     QCoreApplication::sendEvent(label, &move);
-    const auto twips = [](int pixels) { return qRound(pixels / PixelsPerTwip()); };
+    const auto twips = [](int pixels) { return qRound(pixels / hyperlink::PixelsPerTwip()); };
     EXPECT_EQ(log.events,
               QStringList{QStringLiteral("MouseMove 5 1 %1 %2").arg(twips(5)).arg(twips(6))});
     control->Advise(nullptr, nullptr);

@@ -378,6 +378,8 @@ TEST_F(ControlPanelTest, RecordedProgramReplaysTheMovesOnTheVirtualRcx)
     rcx.control.setPower("012", kSourceConstant, 7);
     ASSERT_EQ(CheckProgram(state.program, state.wiring), kCorrect) << program().toStdString();
 
+    // Link commands are held while the link is busy, as with the power just set.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rcx.control.isBusy(); }, 10000));
     const qsizetype mark = rcx.trace().size();
     window->runMenuCommand("mnuProgramDownloadRun");
     ASSERT_TRUE(QTest::qWaitFor(

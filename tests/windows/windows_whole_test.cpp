@@ -5,6 +5,7 @@
 #include "../shell/shell_fixture.h"
 
 #include "document/frm_tasks.h"
+#include "platform/component_host.h"
 #include "shell/frm_ref.h"
 #include "tools/frm_motors.h"
 
@@ -153,6 +154,7 @@ const WindowRow kWindows[] = {
      }},
     {"frmAbout",
      [](WindowsTest &t, const Check &check) {
+         ASSERT_EQ(RegisterComponentLibrary(HALVEX_LIBRARY), QString());
          const auto answer = CheckModal(check);
          t.main().runMenuCommand(QStringLiteral("mnuHelpAbout"));
          EXPECT_TRUE(answer->answered());

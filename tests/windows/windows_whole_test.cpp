@@ -7,6 +7,9 @@
 #include "document/frm_tasks.h"
 #include "platform/component_host.h"
 #include "shell/frm_ref.h"
+#include "arm/ui/frm_arm.h"
+#include "tools/frm_control.h"
+#include "tools/frm_diagnostic.h"
 #include "tools/frm_motors.h"
 
 #include <QAbstractButton>
@@ -66,6 +69,7 @@ class WindowsTest : public ShellTest
     FrmMain &main() { return *window; }
     AppState &appState() { return state; }
     SettingsStore &store() { return settings; }
+    RcxControl &rcx() { return control; }
 
     // Ten tasks, the longest names Add Task gives.
     void fillTasks()
@@ -151,6 +155,24 @@ const WindowRow kWindows[] = {
          FrmMotors motors(t.appState().wiring, t.store(), &t.main());
          motors.show();
          check(&motors);
+     }},
+    {"frmControl",
+     [](WindowsTest &t, const Check &check) {
+         FrmControl panel(t.main(), t.appState(), t.rcx());
+         panel.show();
+         check(&panel);
+     }},
+    {"frmDiagnostic",
+     [](WindowsTest &t, const Check &check) {
+         FrmDiagnostic panel(t.rcx(), [] { return false; }, &t.main());
+         panel.show();
+         check(&panel);
+     }},
+    {"frmArm",
+     [](WindowsTest &t, const Check &check) {
+         arm::FrmArm arm(t.store());
+         arm.show();
+         check(&arm);
      }},
     {"frmAbout",
      [](WindowsTest &t, const Check &check) {

@@ -4,7 +4,8 @@
 // whole process against whole process, at real pacing. `faults`: both tools on a brick that
 // drops and corrupts replies (same seeds for both): share of downloads that succeed, and
 // whether a download or a run ever acted twice or left a wrong program.
-// Usage: bench_download [link] [whole] [faults]   (all three without arguments)
+// `silent`: the same on a brick that stays silent on a repeated message.
+// Usage: bench_download [link] [whole] [faults] [silent]   (all without arguments)
 #include "rcx/assembler.h"
 #include "rcx/byte_pipe.h"
 #include "rcx/packet.h"
@@ -176,12 +177,13 @@ QString readAll(const QString &path)
 // Both tools on a brick that drops and corrupts replies at each rate, same seeds: downloads
 // that succeed; runs where the trace shows a second start or download sound; successes whose
 // program did not play its beeps exactly (a wrong program reported as downloaded).
-int faultTable(const QTemporaryDir &dir)
+int faultTable(const QTemporaryDir &dir, const QString &repeats)
 {
     constexpr int kBeeps = 100;
     constexpr int kSeeds = 30;
     const QString stem = dir.filePath(QStringLiteral("faults"));
     writeBeepPrograms(stem, kBeeps);
+    std::printf("brick answering repeats: %s\n", qPrintable(repeats));
     std::printf("%5s %5s %6s %9s %9s %9s %9s %9s %9s\n", "drop", "corr", "runs", "obri ok",
                 "nqc ok", "obri 2x", "nqc 2x", "obri bad", "nqc bad");
     for (const double rate : {0.05, 0.10, 0.20}) {
@@ -194,7 +196,8 @@ int faultTable(const QTemporaryDir &dir)
                 QProcess sim;
                 const QString r = QString::number(rate);
                 if (!startSim(sim, link,
-                              {QStringLiteral("--clock=fast"), QStringLiteral("--drop"), r,
+                              {QStringLiteral("--clock=fast"),
+                               QStringLiteral("--repeats=") + repeats, QStringLiteral("--drop"), r,
                                QStringLiteral("--corrupt"), r, QStringLiteral("--seed"),
                                QString::number(seed), QStringLiteral("--trace"), trace}))
                     return 1;
@@ -232,7 +235,9 @@ int main(int argc, char **argv)
     };
     if (wanted("whole") && wholeTable(dir) != 0)
         return 1;
-    if (wanted("faults") && faultTable(dir) != 0)
+    if (wanted("faults") && faultTable(dir, QStringLiteral("answer")) != 0)
+        return 1;
+    if (wanted("silent") && faultTable(dir, QStringLiteral("silent")) != 0)
         return 1;
     if (!wanted("link"))
         return 0;

@@ -7,6 +7,7 @@
 #include "language/compiler.h"
 #include "platform/app_settings.h"
 #include "platform/settings_store.h"
+#include "rcx/bytecode_recorder.h"
 #include "rcx/firmware_image.h"
 #include "rcx/infrared_control.h"
 
@@ -141,6 +142,29 @@ bool Test(InfraredControl &control, const QString &version)
     return true;
 }
 
+// A download's handshake on a fixed port or device: Alive, then the selection of the slot
+// the program goes to, which only firmware answers (the download then does not select
+// again). False when the window's Initialize and Test must tell what is missing.
+bool QuickStart(InfraredControl &control, const Target &target, int slot)
+{
+    if (!target.port && target.device.isEmpty())
+        return false; // the search over every port
+    control.setSerialPortNumber(target.port ? target.port : 1);
+    if (!control.openCommunication() || !control.rcxFound() || !control.probeSlot(slot))
+        return false;
+    Status("Port initialized "_L1 + PortText(control) + " with firmware"_L1);
+    Status("Port initialized "_L1 + PortText(control) + " and ready with firmware"_L1);
+    return true;
+}
+
+// Whether the program assembles, without touching the brick.
+bool Assembles(TaskTable &table, const MotorWiring &wiring, int slot)
+{
+    ByteCodeRecorder recorder;
+    CompileProgram(table, wiring, recorder, slot);
+    return recorder.errors().isEmpty();
+}
+
 // Follows one download to its download-done or first error, showing its progress.
 class DownloadWatch
 {
@@ -272,9 +296,13 @@ int Download(const QStringList &args)
     }
     InfraredControl control;
     Prepare(control, target);
-    const QString version = Initialize(control, target);
-    if (version.isEmpty() || !Test(control, version))
-        return kExitLink;
+    // A program that cannot be assembled leaves the brick as it was, selection included.
+    if (!Assembles(table, options.wiring, options.slot) ||
+        !QuickStart(control, target, options.slot)) {
+        const QString version = Initialize(control, target);
+        if (version.isEmpty() || !Test(control, version))
+            return kExitLink;
+    }
     DownloadWatch watch(control);
     CompileProgram(table, options.wiring, control, options.slot);
     watch.announce(u"Downloading program..."_s);

@@ -23,7 +23,8 @@ constexpr int kQuerySlackMs = 2000;
 constexpr int kWaitStepMs = 50;
 
 // Worst case of one query: every attempt of a small request times out.
-int queryBudgetMs(int payloadBytes, int replyBytes, int attempts = 4, int extraMs = 0)
+int queryBudgetMs(int payloadBytes, int replyBytes, int attempts = rcx::RcxTransport::kAttempts,
+                  int extraMs = 0)
 {
     return attempts * (rcx::RcxTransport::attemptTimeoutMs(payloadBytes, replyBytes) + extraMs +
                        rcx::RcxTransport::kQuietMs);
@@ -287,6 +288,16 @@ QString InfraredControl::versionText()
             return link && link->versions(&v).ok() ? v.text() : QString();
         },
         QString(), queryBudgetMs(6, 8));
+}
+
+bool InfraredControl::probeSlot(int slot)
+{
+    return ask<bool>(
+        [slot](LinkSession &s) {
+            rcx::RcxLink *link = rcx::liveLink(s);
+            return link && link->selectProgram(qBound(0, slot, 4)).ok();
+        },
+        false, queryBudgetMs(2, 0));
 }
 
 int InfraredControl::batteryLevel()

@@ -48,6 +48,9 @@ class InfraredControl : public RcxControl
     QString openError() const { return m_openError; }
     // The port as texts name it: "COM1", or the device path given in its place.
     QString portLabel() const;
+    // Selects program `slot` on the brick now; true when it answered, which only firmware
+    // does. A program download right after it does not select again.
+    bool probeSlot(int slot);
     // Reports progress of the running download (bytes done, bytes in all), on this thread.
     void setProgressHandler(std::function<void(qint64, qint64)> handler);
 

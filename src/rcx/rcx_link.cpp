@@ -156,13 +156,26 @@ LinkFault RcxLink::direct(const QByteArray &payload)
     return fault(m_transport.request(payload, 0, nullptr), uint8_t(payload[0]));
 }
 
+LinkFault RcxLink::selectProgram(int slot)
+{
+    LinkFault f = direct(bytes({int(Op::SelectProgram), slot}));
+    m_selectedSlot = f.ok() ? slot : -1;
+    m_selectedAt = m_transport.exchanges();
+    return f;
+}
+
 LinkFault RcxLink::beginProgram(int slot)
 {
-    if (LinkFault f = aliveUnlessFresh(); !f.ok())
-        return f;
-    if (slot >= 0) {
-        if (LinkFault f = direct(bytes({int(Op::SelectProgram), slot})); !f.ok())
+    const bool selected = slot >= 0 && slot == m_selectedSlot &&
+                          m_selectedAt == m_transport.exchanges() &&
+                          m_transport.answeredWithin(kFreshMs);
+    if (!selected) {
+        if (LinkFault f = aliveUnlessFresh(); !f.ok())
             return f;
+        if (slot >= 0) {
+            if (LinkFault f = selectProgram(slot); !f.ok())
+                return f;
+        }
     }
     if (LinkFault f = direct(bytes({int(Op::StopAllTasks)})); !f.ok())
         return f;

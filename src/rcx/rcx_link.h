@@ -58,7 +58,11 @@ class RcxLink
     LinkFault battery(int *millivolts);
     // A command with an empty reply: sounds, motors, start/stop, select program, power off.
     LinkFault direct(const QByteArray &payload);
-    // Alive, select program (slot 0-4, or none when negative), stop all tasks, delete all tasks.
+    // Makes program `slot` (0-4) the current one. Only firmware knows the command, so an
+    // answer also tells an RCX with firmware is there.
+    LinkFault selectProgram(int slot);
+    // Alive, select program (slot 0-4, or none when negative), stop all tasks, delete all
+    // tasks; Alive and the selection are left out when the brick has just answered them.
     LinkFault beginProgram(int slot);
     // Start task download and the Transfer data blocks; restarts the task on lost blocks.
     LinkFault downloadTask(int task, const QByteArray &code, const Progress &progress = {});
@@ -104,6 +108,9 @@ class RcxLink
     QString m_label;
     int m_taskBlock = kDefaultTaskBlock;
     const std::atomic<bool> *m_cancel = nullptr;
+    // The slot the brick answered selecting, and the exchange that was.
+    int m_selectedSlot = -1;
+    quint64 m_selectedAt = 0;
 };
 
 // Transfer data payload: opcode, index, length, data, block checksum.

@@ -112,6 +112,7 @@ LinkStatus RcxTransport::attempt(const QByteArray &packet, uint8_t op, int reply
 LinkStatus RcxTransport::request(const QByteArray &payload, int replyBytes, QByteArray *reply,
                                  int attempts, int extraMs)
 {
+    ++m_exchanges;
     const auto plainOp = plain(uint8_t(payload[0]));
     const bool repeatable = safeToRepeat(plainOp);
     const int timeout = attemptTimeoutMs(int(payload.size()), replyBytes) + extraMs;
@@ -143,6 +144,7 @@ bool RcxTransport::answeredWithin(int ms) const
 
 LinkStatus RcxTransport::echoTest(int attempts)
 {
+    ++m_exchanges;
     LinkStatus status = LinkStatus::NoEcho;
     // One echo lost on a noisy line is no broken tower.
     for (int i = 0; i < attempts && status == LinkStatus::NoEcho; ++i) {

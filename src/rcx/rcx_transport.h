@@ -63,6 +63,8 @@ class RcxTransport
     // Whether the brick answered within the last `ms` and nothing failed since: the tower
     // and the brick were both working then.
     bool answeredWithin(int ms) const;
+    // Requests and echo tests so far, to tell whether anything went out since.
+    quint64 exchanges() const { return m_exchanges; }
 
     // Forgets the last opcode (a fresh brick accepts either form).
     void resetToggle() { m_lastOp = -1; }
@@ -91,6 +93,7 @@ class RcxTransport
     int m_lastOp = -1;
     std::chrono::steady_clock::time_point m_lastRx{};
     std::chrono::steady_clock::time_point m_lastAnswer{}; // cleared by a failed exchange
+    quint64 m_exchanges = 0;
     ExchangeStats m_stats;
     const std::atomic<bool> *m_cancel = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "link_commands.h"
 
 #include "obri_args.h"
+#include "progress_line.h"
 
 #include "language/checker.h"
 #include "language/compiler.h"
@@ -9,6 +10,7 @@
 #include "rcx/firmware_image.h"
 #include "rcx/infrared_control.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <cmath>
@@ -64,6 +66,11 @@ bool TakeTargetOptions(QStringList &args, bool allowRun, Target &target, QString
         } else if (arg == "--device"_L1 || arg.startsWith("--device="_L1)) {
             if (!value(u"--device"_s, &target.device))
                 return false;
+            // An empty path would quietly become the search, which writes to every port.
+            if (target.device.isEmpty()) {
+                *error = u"--device needs a device path"_s;
+                return false;
+            }
         } else if (allowRun && arg == "--run"_L1) {
             target.run = true;
             args.removeAt(i);
@@ -74,9 +81,9 @@ bool TakeTargetOptions(QStringList &args, bool allowRun, Target &target, QString
     return true;
 }
 
-QString PortText(const RcxControl &control)
+QString PortText(const InfraredControl &control)
 {
-    return u"(COM%1)"_s.arg(control.serialPortNumber());
+    return u'(' + control.portLabel() + u')';
 }
 
 void Status(const QString &text)
@@ -94,7 +101,8 @@ QString Initialize(InfraredControl &control, const Target &target)
     for (int port : ports) {
         control.setSerialPortNumber(port);
         if (!control.openCommunication()) {
-            Status("Error: Can't open port "_L1 + PortText(control));
+            Status("Error: Can't open port "_L1 + PortText(control) + ": "_L1 +
+                   control.openError());
             continue;
         }
         const QString version = control.versionText();
@@ -112,8 +120,9 @@ QString Initialize(InfraredControl &control, const Target &target)
     return QString();
 }
 
-// The window's Test, on an initialized port: true when the RCX is ready with firmware.
-bool Test(InfraredControl &control)
+// The window's Test, on a port Initialize just opened and read `version` from (so it is
+// not asked again): true when the RCX is ready with firmware.
+bool Test(InfraredControl &control, const QString &version)
 {
     const char *fault = !control.towerConnected() ? "Error: Tower not connected correctly "
                         : !control.towerWorking() ? "Error: Tower not functioning correctly "
@@ -124,7 +133,7 @@ bool Test(InfraredControl &control)
         control.closeCommunication();
         return false;
     }
-    if (control.versionText().endsWith("00.00"_L1)) {
+    if (version.endsWith("00.00"_L1)) {
         Status("Port initialized "_L1 + PortText(control) + " and ready but no firmware"_L1);
         return false;
     }
@@ -132,11 +141,12 @@ bool Test(InfraredControl &control)
     return true;
 }
 
-// Follows one download to its download-done or first error, with progress on a terminal.
+// Follows one download to its download-done or first error, showing its progress.
 class DownloadWatch
 {
   public:
-    explicit DownloadWatch(InfraredControl &control) : m_control(control)
+    explicit DownloadWatch(InfraredControl &control)
+        : m_control(control), m_line(isatty(STDOUT_FILENO))
     {
         QObject::connect(&control, &RcxControl::downloadDone, [this] { m_done = true; });
         QObject::connect(&control, &RcxControl::errorOccurred,
@@ -144,31 +154,32 @@ class DownloadWatch
                              if (m_error.isEmpty())
                                  m_error = u"Error #%1: %2"_s.arg(number).arg(text);
                          });
-        QObject::connect(&control, &RcxControl::downloadTime, [this](qint32 ms) {
-            m_estimateMs = ms;
-            if (!m_countdown.isEmpty())
-                Status(m_countdown + QString::number(std::nearbyint(ms / 1000.0)) +
-                       " seconds remaining"_L1);
+        // Each task assembled raises the estimate; only the whole one is shown.
+        QObject::connect(&control, &RcxControl::downloadTime,
+                         [this](qint32 ms) { m_estimateMs = ms; });
+        control.setProgressHandler([this](qint64 done, qint64 total) {
+            PrintOut(m_line.update(done, total, secondsLeft(done, total)));
         });
-        if (isatty(STDERR_FILENO)) {
-            control.setProgressHandler([](qint64 done, qint64 total) {
-                std::fprintf(stderr, "\r%lld of %lld bytes", qlonglong(done), qlonglong(total));
-                if (done == total)
-                    std::fputc('\n', stderr);
-                std::fflush(stderr);
-            });
-        }
+        m_clock.start();
     }
-    // Each download-time estimate is shown after this text ("Downloading program...").
-    void showCountdown(const QString &text) { m_countdown = text; }
+    // Once the download is queued: `text` ("Downloading program...") and the time it takes.
+    void announce(const QString &text)
+    {
+        QCoreApplication::processEvents(); // the estimates are queued notices
+        m_clock.restart();
+        if (!m_error.isEmpty())
+            return; // nothing goes out
+
+        Status(text + QString::number(std::nearbyint(m_estimateMs / 1000.0)) +
+               " seconds remaining"_L1);
+    }
     // True on download-done; false on an error (printed) or when it takes far too long.
     bool wait()
     {
-        QElapsedTimer clock;
-        clock.start();
         while (!m_done && m_error.isEmpty() &&
-               clock.elapsed() < m_estimateMs * 2 + kDownloadSlackMs)
+               m_clock.elapsed() < m_estimateMs * 2 + kDownloadSlackMs)
             m_control.waitUntilIdle(200);
+        PrintOut(m_line.end());
         if (!m_error.isEmpty())
             Status(m_error);
         else if (!m_done)
@@ -177,11 +188,20 @@ class DownloadWatch
     }
 
   private:
+    // From the pace so far once bytes went out, the control's estimate before.
+    qint64 secondsLeft(qint64 done, qint64 total) const
+    {
+        const qint64 elapsed = m_clock.elapsed();
+        const qint64 ms = done > 0 ? elapsed * (total - done) / done : m_estimateMs - elapsed;
+        return (qMax<qint64>(0, ms) + 999) / 1000;
+    }
+
     InfraredControl &m_control;
+    ProgressLine m_line;
+    QElapsedTimer m_clock;
     bool m_done = false;
     QString m_error;
     qint64 m_estimateMs = 0;
-    QString m_countdown;
 };
 
 // Parses the target and the remaining options; exit code on failure, -1 to go on.
@@ -205,7 +225,7 @@ int ParseCommand(QStringList args, bool download, Target &target, ObriArgs &rest
 // (Automatic searches all four).
 void Prepare(InfraredControl &control, Target &target)
 {
-    control.setDeviceOverride(target.device);
+    control.setDeviceOverride(target.device, rcx::towerKindForPath(target.device));
     if (!target.port && target.device.isEmpty()) {
         SettingsStore store;
         const int stored = AppSettings(store).comPort().value_or(0);
@@ -252,11 +272,12 @@ int Download(const QStringList &args)
     }
     InfraredControl control;
     Prepare(control, target);
-    if (Initialize(control, target).isEmpty() || !Test(control))
+    const QString version = Initialize(control, target);
+    if (version.isEmpty() || !Test(control, version))
         return kExitLink;
     DownloadWatch watch(control);
-    watch.showCountdown(u"Downloading program..."_s);
     CompileProgram(table, options.wiring, control, options.slot);
+    watch.announce(u"Downloading program..."_s);
     if (!watch.wait())
         return kExitLink;
     Status("Port initialized "_L1 + PortText(control) + ": program downloaded"_L1);
@@ -287,8 +308,8 @@ int Firmware(const QStringList &args)
     if (Initialize(control, target).isEmpty())
         return kExitLink;
     DownloadWatch watch(control);
-    Status(u"Downloading firmware..."_s);
     control.downloadFirmware(options.files.first());
+    watch.announce(u"Downloading firmware..."_s);
     if (!watch.wait())
         return kExitLink;
     if (control.unlockFirmware(kUnlockPhrase) == "Unlock failed"_L1) {

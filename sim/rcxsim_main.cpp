@@ -1,6 +1,7 @@
 // rcxsim: the virtual RCX on a pseudo-terminal, for ximora2, obri and any other RCX host.
 #include "virtual_rcx_host.h"
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -110,11 +111,14 @@ int main(int argc, char **argv)
     const QByteArray device = host.devicePath().toLocal8Bit();
     const QByteArray link = linkPath.toLocal8Bit();
     if (!link.isEmpty()) {
+        // A link left by an rcxsim that was killed points at a pseudo-terminal that may now
+        // be someone's shell: replace it. Anything else at that path is not ours to remove.
+        const QString stale = QFile::symLinkTarget(linkPath);
         struct stat st {
         };
         if (lstat(link.constData(), &st) == 0) {
-            if (!S_ISLNK(st.st_mode)) {
-                std::fprintf(stderr, "rcxsim: %s exists and is not a symbolic link\n",
+            if (!S_ISLNK(st.st_mode) || !stale.startsWith(QLatin1String("/dev/pts/"))) {
+                std::fprintf(stderr, "rcxsim: %s exists and is not a link to a pseudo-terminal\n",
                              link.constData());
                 return 1;
             }
@@ -132,7 +136,8 @@ int main(int argc, char **argv)
     while (sigwait(&stopSignals, &signal) == 0 && signal == SIGUSR1)
         host.pressOnButton();
     host.stop();
-    if (!link.isEmpty())
+    // Another rcxsim may have taken the path over since.
+    if (!link.isEmpty() && QFile::symLinkTarget(linkPath) == host.devicePath())
         unlink(link.constData());
     return 0;
 }

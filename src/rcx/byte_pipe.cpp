@@ -1,11 +1,15 @@
 #include "rcx/byte_pipe.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -50,6 +54,50 @@ bool configureSerial(int fd, QString *error)
     return true;
 }
 
+// Whether some process has the terminal `device` as its controlling terminal: a shell's
+// pseudo-terminal, a serial console. Only /proc tells this for other sessions.
+bool controlsASession(dev_t device)
+{
+    const QDir proc(QStringLiteral("/proc"));
+    const QStringList pids = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        if (!pid.front().isDigit())
+            continue;
+        QFile stat(proc.filePath(pid + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid pgrp session tty_nr ...": comm may hold anything.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 5)
+            continue;
+        const unsigned tty = fields[4].toUInt();
+        const unsigned ttyMajor = (tty >> 8) & 0xfff;
+        const unsigned ttyMinor = (tty & 0xff) | ((tty >> 12) & 0xfff00);
+        if (tty && ttyMajor == major(device) && ttyMinor == minor(device))
+            return true;
+    }
+    return false;
+}
+
+// Why `fd` is no tower of `kind`, empty when it may be one.
+QString refusal(int fd, TowerKind kind)
+{
+    struct stat st {
+    };
+    if (fstat(fd, &st) != 0)
+        return QString::fromLocal8Bit(strerror(errno));
+    if (!S_ISCHR(st.st_mode))
+        return QStringLiteral("not a device");
+    if (kind == TowerKind::Usb)
+        return QString();
+    if (!isatty(fd))
+        return QStringLiteral("not a serial port");
+    if (controlsASession(st.st_rdev))
+        return QStringLiteral("a terminal in use by another program");
+    return QString();
+}
+
 } // namespace
 
 bool BytePipe::open(QString *error)
@@ -61,19 +109,35 @@ bool BytePipe::open(QString *error)
         *error = QString::fromLocal8Bit(strerror(errno));
         return false;
     }
-    if (m_kind == TowerKind::Serial && !configureSerial(fd, error)) {
+    if (const QString why = refusal(fd, m_kind); !why.isEmpty()) {
+        *error = why;
         ::close(fd);
         return false;
     }
+    termios saved{};
+    const bool terminal = m_kind == TowerKind::Serial && tcgetattr(fd, &saved) == 0;
+    if (m_kind == TowerKind::Serial && !configureSerial(fd, error)) {
+        if (terminal)
+            tcsetattr(fd, TCSANOW, &saved);
+        ::close(fd);
+        return false;
+    }
+    m_savedTerminal =
+        terminal ? QByteArray(reinterpret_cast<const char *>(&saved), sizeof saved) : QByteArray();
     m_fd = fd;
     return true;
 }
 
 void BytePipe::close()
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0) {
+        if (m_savedTerminal.size() == qsizetype(sizeof(termios)))
+            tcsetattr(m_fd, TCSANOW,
+                      reinterpret_cast<const termios *>(m_savedTerminal.constData()));
         ::close(m_fd);
+    }
     m_fd = -1;
+    m_savedTerminal.clear();
 }
 
 bool BytePipe::write(const QByteArray &bytes, int timeoutMs)

@@ -26,7 +26,10 @@ class BytePipe
     BytePipe(const BytePipe &) = delete;
     BytePipe &operator=(const BytePipe &) = delete;
 
+    // Opens only what can be a tower: a character device, and for the serial kind a terminal
+    // that is no session's controlling terminal (a reused pseudo-terminal may be a shell's).
     bool open(QString *error);
+    // Gives a terminal back its settings from before open.
     void close();
     bool isOpen() const { return m_fd >= 0; }
     // A serial tower receives every byte it sends.
@@ -47,6 +50,7 @@ class BytePipe
     QString m_path;
     TowerKind m_kind;
     int m_fd = -1;
+    QByteArray m_savedTerminal; // the termios found at open, empty when not a terminal
 };
 
 } // namespace rcx

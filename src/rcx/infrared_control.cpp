@@ -199,8 +199,10 @@ bool InfraredControl::openCommunication()
     QString error;
     rcx::TowerKind kind = rcx::TowerKind::Serial;
     const QString path = resolveDevice(&kind, &error);
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        m_openError = error.isEmpty() ? QStringLiteral("no device for this port") : error;
         return false;
+    }
     m_worker->cancelAll();
     m_generation++;
     m_programOpen = false;
@@ -212,22 +214,24 @@ bool InfraredControl::openCommunication()
     const QString label = portLabel();
     const int block = m_taskBlock;
     const auto *cancel = m_worker->cancelFlag();
-    return ask<bool>(
+    // Empty when open, else why not.
+    m_openError = ask<QString>(
         [path, kind, label, block, cancel](LinkSession &s) {
             s.link.reset();
             s.pipe = std::make_unique<rcx::BytePipe>(path, kind);
             QString why;
             if (!s.pipe->open(&why)) {
                 s.pipe.reset();
-                return false;
+                return why.isEmpty() ? QStringLiteral("cannot open") : why;
             }
             s.label = label;
             s.link = std::make_unique<rcx::RcxLink>(*s.pipe, label);
             s.link->setCancelFlag(cancel);
             s.link->setTaskBlockSize(block);
-            return true;
+            return QString();
         },
-        false, 1000);
+        QStringLiteral("the link did not answer"), 1000);
+    return m_openError.isEmpty();
 }
 
 void InfraredControl::closeCommunication()

@@ -44,6 +44,10 @@ class InfraredControl : public RcxControl
     bool waitUntilIdle(int timeoutMs);
     // The device the current port number leads to ("virtual" resolved to the pty).
     QString currentDevicePath() const { return m_devicePath; }
+    // Why the last openCommunication failed, in the system's words; empty after success.
+    QString openError() const { return m_openError; }
+    // The port as texts name it: "COM1", or the device path given in its place.
+    QString portLabel() const;
     // Reports progress of the running download (bytes done, bytes in all), on this thread.
     void setProgressHandler(std::function<void(qint64, qint64)> handler);
 
@@ -104,7 +108,6 @@ class InfraredControl : public RcxControl
     void reportError(int number, const QString &text);
     void reportProgress(qint64 done, qint64 total);
     QString resolveDevice(rcx::TowerKind *kind, QString *error);
-    QString portLabel() const;
     qint64 outstandingMs() const;
     void settle(int connection, qint64 estimate);
 
@@ -112,6 +115,7 @@ class InfraredControl : public RcxControl
     QString m_override;
     rcx::TowerKind m_overrideKind = rcx::TowerKind::Serial;
     QString m_devicePath;
+    QString m_openError;
     int m_taskBlock;
     std::unique_ptr<rcx::LinkWorker> m_worker;
     // Ports served by the program itself (the built-in virtual RCX), made on first use.
@@ -124,6 +128,7 @@ class InfraredControl : public RcxControl
     bool m_programStarted = false; // its select, stop and delete are on their way
     int m_programSlot = -1;
     std::vector<rcx::AssembledTask> m_heldTasks;
+    qint64 m_programBytes = 0; // of the program's tasks handed to the link, for its progress
     int m_tasksPending = 0;
     bool m_programFailed = false;
     qint64 m_queuedMs = 0; // estimated time of the downloads queued on this connection

@@ -30,6 +30,7 @@ void InfraredControl::startProgram(int slot)
     m_programSlot = slot;
     m_heldTasks.clear();
     m_tasksPending = 0;
+    m_programBytes = 0;
     m_programFailed = false;
     m_task.reset();
     *m_program = rcx::ProgramAssembler();
@@ -96,14 +97,21 @@ void InfraredControl::sendHeldProgram()
         postProgramStep(rcx::RcxLink::estimateProgramStartMs(), false,
                         [slot](rcx::RcxLink &link) { return link.beginProgram(slot); });
     }
+    // Progress counts over the whole program, so the total is known before any task goes.
+    qint64 base = m_programBytes;
+    for (const rcx::AssembledTask &assembled : m_heldTasks)
+        m_programBytes += assembled.code.size();
+    const qint64 total = m_programBytes;
     for (const rcx::AssembledTask &assembled : m_heldTasks) {
         ++m_tasksPending;
         const qint64 estimate =
             rcx::RcxLink::estimateTaskMs(int(assembled.code.size()), m_taskBlock);
-        postProgramStep(estimate, true, [this, assembled](rcx::RcxLink &link) {
-            return link.downloadTask(assembled.number, assembled.code,
-                                     [this](qint64 d, qint64 t) { reportProgress(d, t); });
+        postProgramStep(estimate, true, [this, assembled, base, total](rcx::RcxLink &link) {
+            return link.downloadTask(
+                assembled.number, assembled.code,
+                [this, base, total](qint64 d, qint64) { reportProgress(base + d, total); });
         });
+        base += assembled.code.size();
     }
     m_heldTasks.clear();
 }

@@ -113,8 +113,8 @@ class RcxControl : public QObject
     void errorOccurred(int number, const QString &text);
     // Milliseconds the download will take; two more values not read.
     void downloadTime(qint32 milliseconds, int value1, int value2);
-    // Bytes of the running download sent so far and in all (a firmware download reports it
-    // block by block).
+    // Bytes of the running download sent so far and in all: a program's over all its tasks,
+    // a firmware image's block by block.
     void downloadProgress(qint64 done, qint64 total);
     // isBusy() changed; on the user-interface thread.
     void busyChanged(bool busy);

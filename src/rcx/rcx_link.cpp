@@ -137,6 +137,11 @@ LinkFault RcxLink::versions(Versions *out)
     return {};
 }
 
+LinkFault RcxLink::aliveUnlessFresh()
+{
+    return m_transport.answeredWithin(kFreshMs) ? LinkFault{} : alive();
+}
+
 LinkFault RcxLink::battery(int *millivolts)
 {
     QByteArray reply;
@@ -153,7 +158,7 @@ LinkFault RcxLink::direct(const QByteArray &payload)
 
 LinkFault RcxLink::beginProgram(int slot)
 {
-    if (LinkFault f = alive(); !f.ok())
+    if (LinkFault f = aliveUnlessFresh(); !f.ok())
         return f;
     if (slot >= 0) {
         if (LinkFault f = direct(bytes({int(Op::SelectProgram), slot})); !f.ok())
@@ -237,7 +242,7 @@ LinkFault RcxLink::downloadTask(int task, const QByteArray &code, const Progress
 
 LinkFault RcxLink::downloadFirmware(const FirmwareImage &image, const Progress &progress)
 {
-    if (LinkFault f = alive(); !f.ok())
+    if (LinkFault f = aliveUnlessFresh(); !f.ok())
         return f;
     QByteArray del(1, char(Op::DeleteFirmware));
     del.append(reinterpret_cast<const char *>(kVersionKey), sizeof kVersionKey);

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 namespace rcx
 {
@@ -51,6 +52,9 @@ class RcxLink
 
     LinkFault alive(int attempts = RcxTransport::kAttempts);
     LinkFault versions(Versions *out);
+    // Alive, unless the brick answered within kFreshMs: a download right after the port
+    // test does not repeat its handshake.
+    LinkFault aliveUnlessFresh();
     LinkFault battery(int *millivolts);
     // A command with an empty reply: sounds, motors, start/stop, select program, power off.
     LinkFault direct(const QByteArray &payload);
@@ -81,6 +85,8 @@ class RcxLink
     static qint64 estimateProgramStartMs();
 
     static constexpr int kFirmwareBlock = 200;
+    // How long an answer of the brick stands for the Alive a download begins with.
+    static constexpr int kFreshMs = 1000;
     static constexpr int kDefaultTaskBlock = 200;
 
     // The fault for a transport outcome of a request with opcode `op`, or a given code,

@@ -125,6 +125,7 @@ LinkStatus RcxTransport::request(const QByteArray &payload, int replyBytes, QByt
             p[0] = char(toggled(uint8_t(p[0])));
         status = attempt(encodePacket(p), uint8_t(p[0]), replyBytes, timeout, reply,
                          i == 0 ? kTurnaroundMs : kQuietMs);
+        m_lastAnswer = status == LinkStatus::Ok ? Clock::now() : Clock::time_point{};
         if (status == LinkStatus::Ok || status == LinkStatus::PipeClosed ||
             status == LinkStatus::Cancelled)
             return status;
@@ -132,6 +133,12 @@ LinkStatus RcxTransport::request(const QByteArray &payload, int replyBytes, QByt
             ++m_stats.retries;
     }
     return status == LinkStatus::NoReply && !repeatable ? LinkStatus::Unconfirmed : status;
+}
+
+bool RcxTransport::answeredWithin(int ms) const
+{
+    return m_lastAnswer != Clock::time_point{} &&
+           Clock::now() - m_lastAnswer < std::chrono::milliseconds(ms);
 }
 
 LinkStatus RcxTransport::echoTest(int attempts)
@@ -143,6 +150,8 @@ LinkStatus RcxTransport::echoTest(int attempts)
             ++m_stats.retries;
         status = echoOnce(i == 0 ? kTurnaroundMs : kQuietMs);
     }
+    if (status != LinkStatus::Ok)
+        m_lastAnswer = {};
     return status;
 }
 

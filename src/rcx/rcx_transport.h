@@ -60,6 +60,10 @@ class RcxTransport
     // when it is open.
     LinkStatus echoTest(int attempts = kEchoAttempts);
 
+    // Whether the brick answered within the last `ms` and nothing failed since: the tower
+    // and the brick were both working then.
+    bool answeredWithin(int ms) const;
+
     // Forgets the last opcode (a fresh brick accepts either form).
     void resetToggle() { m_lastOp = -1; }
     // Raised from another thread, makes waiting requests give up at once.
@@ -86,6 +90,7 @@ class RcxTransport
     BytePipe &m_pipe;
     int m_lastOp = -1;
     std::chrono::steady_clock::time_point m_lastRx{};
+    std::chrono::steady_clock::time_point m_lastAnswer{}; // cleared by a failed exchange
     ExchangeStats m_stats;
     const std::atomic<bool> *m_cancel = nullptr;
 };

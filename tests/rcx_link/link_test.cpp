@@ -202,3 +202,23 @@ TEST_F(LinkOverPty, MemoryFullStopsTheDownload)
 }
 
 } // namespace
+
+// A download right after the port test does not repeat its handshake: the brick's fresh
+// answer stands for the Alive it begins with, and a failed exchange ends that.
+TEST_F(LinkOverPty, ADownloadDoesNotRepeatAFreshHandshake)
+{
+    auto model = std::make_shared<TaskBrick>();
+    bool silent = false;
+    connect([model, &silent](const QByteArray &p) -> std::optional<QByteArray> {
+        return silent ? std::nullopt : (*model)(p);
+    });
+    rcx::Versions v;
+    ASSERT_TRUE(link->versions(&v).ok());
+    EXPECT_TRUE(link->beginProgram(2).ok()); // select, stop, delete
+    EXPECT_EQ(opcodesSent(), (QList<uint8_t>{0x15, 0x91, 0x50, 0x40}));
+    // A brick that stopped answering is asked again, and its silence shows.
+    silent = true;
+    EXPECT_FALSE(link->direct(QByteArray::fromHex("5105")).ok());
+    EXPECT_FALSE(link->beginProgram(2).ok());
+    EXPECT_EQ(rcx::plain(uint8_t(opcodesSent().last())), uint8_t(rcx::Op::Alive));
+}

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -41,10 +42,15 @@ class ObriLink : public ::testing::Test
         sim.terminate();
         sim.waitForFinished(3000);
     }
+    QString expand(QString text) const
+    {
+        return text.replace(QLatin1String("$LINK"), link)
+            .replace(QLatin1String("$DIR"), dir.path());
+    }
     ObriRun obri(QStringList args) const
     {
         for (QString &a : args)
-            a.replace(QLatin1String("$LINK"), link).replace(QLatin1String("$DIR"), dir.path());
+            a = expand(a);
         QProcess p;
         p.start(QStringLiteral(XIMORA_BINARY_DIR "/obri"), args);
         EXPECT_TRUE(p.waitForFinished(60000));
@@ -77,12 +83,14 @@ TEST_F(ObriLink, CommandsShowTheWindowTextsAndExitCodes)
         {{"run", "--port", "4", "--device", "$LINK"}, 0, "Program started"},
         {{"firmware", "--port", "4", "--device", "$LINK", "/usr/lib/brickos/brickOS.srec"},
          0,
-         "Port initialized (COM4): downloaded firmware successfully"},
+         "Port initialized ($LINK): downloaded firmware successfully"},
         {{"download", "--port", "4", "--device", "$LINK", "$DIR/bad.obx"}, 1, ""},
         {{"status", "--port", "3", "--device", "$DIR/none"}, 1, "RCX: not found"},
         {{"download", "--port", "4", "--device", "$LINK", "$DIR/missing.obx"}, 2, ""},
         {{"download", "--port", "9", "--device", "$LINK", example}, 2, ""},
         {{"firmware", "--port", "4", "--device", "$LINK", example}, 2, ""},
+        // An empty path is refused, not taken as the search over every serial port.
+        {{"status", "--device", ""}, 2, ""},
     };
     for (const Case &c : cases) {
         const ObriRun run = obri(c.args);
@@ -91,13 +99,20 @@ TEST_F(ObriLink, CommandsShowTheWindowTextsAndExitCodes)
         const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
         if (*c.lastLine) {
             ASSERT_FALSE(lines.isEmpty()) << name;
-            EXPECT_EQ(lines.last(), QLatin1String(c.lastLine)) << name;
+            EXPECT_EQ(lines.last(), expand(QLatin1String(c.lastLine))) << name;
         }
     }
     // The download went through the window's steps, and the brick ran what it got.
     const ObriRun again = obri({"download", "--port", "4", "--device", "$LINK", "--run", example});
-    EXPECT_TRUE(again.out.contains("Port initialized (COM4) and ready with firmware\n"));
-    EXPECT_TRUE(again.out.contains("Port initialized (COM4): program downloaded\n"));
+    EXPECT_TRUE(again.out.contains(expand("Port initialized ($LINK) and ready with firmware\n")));
+    EXPECT_TRUE(again.out.contains(expand("Port initialized ($LINK): program downloaded\n")));
+    // One estimate, then plain progress lines up to the whole program, not a countdown.
+    EXPECT_EQ(again.out.count("seconds remaining"), 1) << again.out.toStdString();
+    EXPECT_TRUE(again.out.contains(QRegularExpression("\nSent (\\d+) of \\1 bytes \\(100%\\)\n")))
+        << again.out.toStdString();
+    // A device given by path is named by it, with the system's reason.
+    EXPECT_TRUE(obri({"status", "--device", "$DIR/none"})
+                    .out.startsWith(expand("Error: Can't open port ($DIR/none): No such file")));
     EXPECT_TRUE(traceText().contains(QLatin1String("task 1 started")));
     EXPECT_TRUE(obri({"download", "--device", "$LINK", "$DIR/bad.obx"})
                     .out.startsWith(QLatin1String("Error ")));

@@ -4,6 +4,7 @@
 #include "pty_client.h"
 #include "sim_test_support.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -87,6 +88,35 @@ TEST(Rcxsim, LinkPointsAtThePtyAndGoesAwayWithIt)
         EXPECT_EQ(sim.process().exitCode(), 0);
     }
     EXPECT_FALSE(QFileInfo::exists(link) || QFileInfo(link).isSymLink());
+}
+
+// A link left by a killed rcxsim is taken over; a link to anything but a pseudo-terminal is
+// someone else's and stays.
+TEST(Rcxsim, ReplacesOnlyALinkToAPseudoTerminal)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath("rcx");
+    const QString other = dir.filePath("other");
+    struct Case {
+        QString target;
+        bool takenOver;
+    } cases[] = {{"/dev/pts/4095", true}, {other, false}};
+    for (const Case &c : cases) {
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(c.target, link));
+        {
+            Rcxsim sim({"--link", link, "--clock=fast"});
+            EXPECT_EQ(sim.device() == link, c.takenOver) << c.target.toStdString();
+            if (c.takenOver) {
+                EXPECT_NE(QFileInfo(link).symLinkTarget(), c.target);
+            } else {
+                sim.process().waitForFinished(3000); // false when it has already ended
+                EXPECT_EQ(sim.process().state(), QProcess::NotRunning);
+                EXPECT_EQ(sim.process().exitCode(), 1);
+                EXPECT_EQ(QFileInfo(link).symLinkTarget(), c.target);
+            }
+        }
+    }
 }
 
 TEST(Rcxsim, BadOptionsAreRefused)

@@ -701,7 +701,7 @@ void FrmMain::placeReferenceSheet()
     // Centre the two windows on the screen as a pair; the main window's top stays put.
     FrmRef *sheet = referenceSheet();
     const PairPlaces places =
-        PlaceSideBySide(screen()->geometry(), frameGeometry(), sheet->frameGeometry().size());
+        PlaceSideBySide(screen()->geometry(), FrameGeometry(this), FrameGeometry(sheet).size());
     MoveFrameTo(this, places.main);
     MoveFrameTo(sheet, places.side);
 }
@@ -792,7 +792,7 @@ void FrmMain::showEvent(QShowEvent *event)
     m_placed = true;
     // Centred by its frame, once the window manager has put one around it.
     PlaceNowAndWhenFramed(this, [this] {
-        MoveFrameTo(this, CentreOn(screen()->geometry(), frameGeometry().size()));
+        MoveFrameTo(this, CentreOn(screen()->geometry(), FrameGeometry(this).size()));
     });
 }
 

@@ -9,6 +9,20 @@
 
 #include <algorithm>
 
+QMargins UsableFrame(const QMargins &frame)
+{
+    const bool whole = frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 &&
+                       frame.bottom() >= 0 && frame.top() >= frame.bottom();
+    return whole ? frame : QMargins();
+}
+
+QRect FrameGeometry(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    return window->geometry().marginsAdded(
+        UsableFrame(handle ? handle->frameMargins() : QMargins()));
+}
+
 QPoint InsidePlaceForFrame(const QPoint &wantedFrame, const QRect &frame, const QPoint &inside)
 {
     return inside + (wantedFrame - frame.topLeft());
@@ -30,8 +44,7 @@ PairPlaces PlaceSideBySide(const QRect &screen, const QRect &mainFrame, const QS
 void MoveFrameTo(QWidget *window, const QPoint &frameTopLeft)
 {
     const QRect inside = window->geometry();
-    const QPoint place =
-        InsidePlaceForFrame(frameTopLeft, window->frameGeometry(), inside.topLeft());
+    const QPoint place = InsidePlaceForFrame(frameTopLeft, FrameGeometry(window), inside.topLeft());
     // By the inside (setGeometry), not by the frame (move): while Qt does not know the frame
     // yet, a move by the frame lands a title bar away from where it was meant.
     if (place != inside.topLeft())
@@ -43,11 +56,15 @@ namespace
 
 QMargins FrameOf(const QWindow *window)
 {
-    return window->frameMargins();
+    return UsableFrame(window->frameMargins());
 }
 
 // Watches one window for a while and places it again once it is exposed (the window
-// manager frames a window before it shows it) and whenever its frame changes.
+// manager frames a window before it shows it) and whenever its frame changes. Qt learns the
+// frame in steps while the window manager reparents the window (for a moment the inside
+// sits in the frame's corner) and not always with an event of the window's, so the frame is
+// also looked at a few times a second; placing converges, so a step read in passing costs
+// nothing once the last one is read.
 class FrameWatch : public QObject
 {
   public:
@@ -56,6 +73,9 @@ class FrameWatch : public QObject
           m_exposed(window->isExposed())
     {
         window->installEventFilter(this);
+        auto *look = new QTimer(this);
+        connect(look, &QTimer::timeout, this, &FrameWatch::check);
+        look->start(kLookMs);
         QTimer::singleShot(kWatchMs, this, &QObject::deleteLater);
     }
 
@@ -82,12 +102,10 @@ class FrameWatch : public QObject
         m_exposed = m_exposed || m_window->isExposed();
         m_frame = frame;
         m_place();
-        // Framed, shown and placed by its frame: nothing more to wait for.
-        if (m_exposed && !frame.isNull())
-            deleteLater();
     }
 
     static constexpr int kWatchMs = 3000;
+    static constexpr int kLookMs = 100;
     QPointer<QWindow> m_window;
     std::function<void()> m_place;
     QMargins m_frame;

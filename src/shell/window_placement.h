@@ -4,12 +4,21 @@
 // computed from it is off by the frame, the title bar's height.
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 
 #include <functional>
 
 class QWidget;
+
+// The frame margins Qt reports, or none while they are still being built: while the window
+// manager frames a window, Qt may read a frame smaller than the window, or one with the
+// inside still in its corner (no title bar above it); such a reading is not a frame yet.
+QMargins UsableFrame(const QMargins &frame);
+
+// A top-level window's frame geometry from its usable frame (the inside while it has none).
+QRect FrameGeometry(const QWidget *window);
 
 // Where a window's inside goes so that its frame's top left lands on `wantedFrame`: the
 // inside moves by the frame's distance from there. A frame already in place moves nothing,

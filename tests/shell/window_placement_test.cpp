@@ -106,3 +106,39 @@ TEST(WindowPlacement, CentringKeepsTheTitleBarOfALargeWindowOnTheScreen)
 }
 
 } // namespace
+
+namespace
+{
+
+struct FrameReading {
+    const char *name;
+    QMargins read;
+    QMargins usable;
+};
+
+void PrintTo(const FrameReading &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FrameReadings : public ::testing::TestWithParam<FrameReading>
+{
+};
+
+// Readings taken while the window manager builds the frame are no frame yet: placing by
+// them would put the window off by the size of the half-built frame.
+TEST_P(FrameReadings, HalfBuiltFramesCountAsNoFrame)
+{
+    EXPECT_EQ(UsableFrame(GetParam().read), GetParam().usable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrameReadings,
+    ::testing::Values(FrameReading{"no_frame", {}, {}},
+                      FrameReading{"title_bar", {1, 20, 1, 1}, {1, 20, 1, 1}},
+                      FrameReading{"thick_frame", {4, 30, 4, 4}, {4, 30, 4, 4}},
+                      FrameReading{"frame_still_one_pixel", {0, 0, -607, -615}, {}},
+                      FrameReading{"inside_in_the_frame_corner", {0, 0, 2, 21}, {}}),
+    [](const ::testing::TestParamInfo<FrameReading> &info) { return info.param.name; });
+
+} // namespace

@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -16,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include <cmath>
 
@@ -207,6 +210,19 @@ bool CommonDialog::showFileDialog(FileMode mode, QWidget *owner, const QString &
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontResolveSymlinks, OSPReturnShortcutFile());
     dialog.setOption(QFileDialog::HideNameFilterDetails);
+    // The detail view's size, type and date columns keep a fixed width, too narrow for this
+    // desktop's fonts (their texts were cut short): they take what their texts need, the
+    // name the rest.
+    if (auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    // Room for those columns and a name of some length, at any font size.
+    const QFontMetrics metrics(dialog.font());
+    dialog.resize(dialog.sizeHint().expandedTo(
+        QSize(metrics.averageCharWidth() * 100, metrics.lineSpacing() * 24)));
     dialog.setWindowTitle(title);
     // Patterns such as "*.OBX" must also show prog.obx.
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);

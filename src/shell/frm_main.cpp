@@ -700,12 +700,10 @@ void FrmMain::placeReferenceSheet()
 {
     // Centre the two windows on the screen as a pair; the main window's top stays put.
     FrmRef *sheet = referenceSheet();
-    const QRect screen = this->screen()->geometry();
-    const QRect main = frameGeometry();
-    const int left =
-        screen.left() + (screen.width() - main.width() - sheet->frameGeometry().width()) / 2;
-    move(left, main.top());
-    sheet->move(left + main.width(), main.top());
+    const PairPlaces places =
+        PlaceSideBySide(screen()->geometry(), FrameGeometry(this), FrameGeometry(sheet).size());
+    MoveFrameTo(this, places.main);
+    MoveFrameTo(sheet, places.side);
 }
 
 void FrmMain::openModal(QDialog &window)
@@ -794,10 +792,7 @@ void FrmMain::showEvent(QShowEvent *event)
     m_placed = true;
     // Centred by its frame, once the window manager has put one around it.
     PlaceNowAndWhenFramed(this, [this] {
-        const QRect screen = this->screen()->geometry();
-        const QSize outer = frameGeometry().size();
-        move(screen.left() + (screen.width() - outer.width()) / 2,
-             screen.top() + (screen.height() - outer.height()) / 2);
+        MoveFrameTo(this, CentreOn(screen()->geometry(), FrameGeometry(this).size()));
     });
 }
 

@@ -7,23 +7,75 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
+QMargins UsableFrame(const QMargins &frame)
+{
+    const bool whole = frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 &&
+                       frame.bottom() >= 0 && frame.top() >= frame.bottom();
+    return whole ? frame : QMargins();
+}
+
+QRect FrameGeometry(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    return window->geometry().marginsAdded(
+        UsableFrame(handle ? handle->frameMargins() : QMargins()));
+}
+
+QPoint InsidePlaceForFrame(const QPoint &wantedFrame, const QRect &frame, const QPoint &inside)
+{
+    return inside + (wantedFrame - frame.topLeft());
+}
+
+// A window larger than the screen keeps its title bar on the screen, where it can be taken.
+QPoint CentreOn(const QRect &screen, const QSize &frame)
+{
+    return QPoint(std::max(screen.left(), screen.left() + (screen.width() - frame.width()) / 2),
+                  std::max(screen.top(), screen.top() + (screen.height() - frame.height()) / 2));
+}
+
+PairPlaces PlaceSideBySide(const QRect &screen, const QRect &mainFrame, const QSize &sideFrame)
+{
+    const int left = screen.left() + (screen.width() - mainFrame.width() - sideFrame.width()) / 2;
+    return {QPoint(left, mainFrame.top()), QPoint(left + mainFrame.width(), mainFrame.top())};
+}
+
+void MoveFrameTo(QWidget *window, const QPoint &frameTopLeft)
+{
+    const QRect inside = window->geometry();
+    const QPoint place = InsidePlaceForFrame(frameTopLeft, FrameGeometry(window), inside.topLeft());
+    // By the inside (setGeometry), not by the frame (move): while Qt does not know the frame
+    // yet, a move by the frame lands a title bar away from where it was meant.
+    if (place != inside.topLeft())
+        window->setGeometry(QRect(place, inside.size()));
+}
+
 namespace
 {
 
-QMargins FrameOf(const QWidget *window)
+QMargins FrameOf(const QWindow *window)
 {
-    return window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    return UsableFrame(window->frameMargins());
 }
 
-// Watches one window for a while and places again when its frame changes; the window
-// manager's framing arrives as a move or resize of the window.
+// Watches one window for a while and places it again once it is exposed (the window
+// manager frames a window before it shows it) and whenever its frame changes. Qt learns the
+// frame in steps while the window manager reparents the window (for a moment the inside
+// sits in the frame's corner) and not always with an event of the window's, so the frame is
+// also looked at a few times a second; placing converges, so a step read in passing costs
+// nothing once the last one is read.
 class FrameWatch : public QObject
 {
   public:
-    FrameWatch(QWidget *window, std::function<void()> place)
-        : QObject(window), m_window(window), m_place(std::move(place)), m_frame(FrameOf(window))
+    FrameWatch(QWindow *window, std::function<void()> place)
+        : QObject(window), m_window(window), m_place(std::move(place)), m_frame(FrameOf(window)),
+          m_exposed(window->isExposed())
     {
         window->installEventFilter(this);
+        auto *look = new QTimer(this);
+        connect(look, &QTimer::timeout, this, &FrameWatch::check);
+        look->start(kLookMs);
         QTimer::singleShot(kWatchMs, this, &QObject::deleteLater);
     }
 
@@ -31,9 +83,10 @@ class FrameWatch : public QObject
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
-        if (watched == m_window &&
-            (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show))
-            check();
+        if (watched == m_window && (type == QEvent::Expose || type == QEvent::Move ||
+                                    type == QEvent::Resize || type == QEvent::Show))
+            // After the event has done its work: Qt takes the new frame and place then.
+            QTimer::singleShot(0, this, &FrameWatch::check);
         return QObject::eventFilter(watched, event);
     }
 
@@ -43,18 +96,20 @@ class FrameWatch : public QObject
         if (!m_window)
             return;
         const QMargins frame = FrameOf(m_window);
-        if (frame != m_frame) {
-            m_frame = frame;
-            m_place();
-        }
+        const bool firstExposed = !m_exposed && m_window->isExposed();
+        if (!firstExposed && frame == m_frame)
+            return;
+        m_exposed = m_exposed || m_window->isExposed();
+        m_frame = frame;
+        m_place();
     }
 
-  public:
-  private:
     static constexpr int kWatchMs = 3000;
-    QPointer<QWidget> m_window;
+    static constexpr int kLookMs = 100;
+    QPointer<QWindow> m_window;
     std::function<void()> m_place;
     QMargins m_frame;
+    bool m_exposed;
 };
 
 } // namespace
@@ -62,5 +117,11 @@ class FrameWatch : public QObject
 void PlaceNowAndWhenFramed(QWidget *window, const std::function<void()> &place)
 {
     place();
-    new FrameWatch(window, place);
+    QWindow *handle = window->windowHandle();
+    if (!handle)
+        return;
+    // Already framed and on screen: the place just taken holds.
+    if (handle->isExposed() && !FrameOf(handle).isNull())
+        return;
+    new FrameWatch(handle, place);
 }

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace arm
@@ -59,7 +60,11 @@ void ArmView::paintEvent(QPaintEvent *)
     p.fillRect(rect(), palette().base());
     p.setRenderHint(QPainter::Antialiasing);
     const double textHeight = fontMetrics().height() * 1.6;
-    const double scale = std::min(width() / 560.0, (height() - textHeight) / 230.0);
+    const double captionHeight = fontMetrics().height() + 4;
+    // The top view holds the arm and claw stretched out any way round, below its caption.
+    const double topRoom = height() - textHeight - captionHeight;
+    const double scale = std::min({width() / 560.0, (height() - textHeight) / 230.0,
+                                   topRoom / (2 * (kArmLength + kJawLength) + 8)});
     const double half = width() / 2.0;
 
     // Side view: the arm in its own plane, raised by the arm angle.
@@ -85,7 +90,7 @@ void ArmView::paintEvent(QPaintEvent *)
 
     // Top view: the turntable turned by the base angle, the arm foreshortened as it rises.
     p.save();
-    p.translate(half + half / 2, (height() - textHeight) / 2);
+    p.translate(half + half / 2, captionHeight + topRoom / 2);
     p.scale(scale, scale);
     p.setPen(QPen(kFrame, 2));
     p.setBrush(kTurntable);
@@ -101,8 +106,8 @@ void ArmView::paintEvent(QPaintEvent *)
     p.restore();
 
     p.setPen(palette().text().color());
-    p.drawText(QRectF(0, 4, half, 20), Qt::AlignHCenter, tr("Side"));
-    p.drawText(QRectF(half, 4, half, 20), Qt::AlignHCenter, tr("Top"));
+    p.drawText(QRectF(0, 4, half, captionHeight), Qt::AlignHCenter, tr("Side"));
+    p.drawText(QRectF(half, 4, half, captionHeight), Qt::AlignHCenter, tr("Top"));
     const double folded = std::remainder(m_pose.base, 360.0);
     p.drawText(QRectF(0, height() - textHeight, width(), textHeight), Qt::AlignCenter,
                tr("Base %1     Arm %2     Claw %3 open")

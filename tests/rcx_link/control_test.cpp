@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace
@@ -189,10 +188,15 @@ TEST_F(ControlOverPty, BusyWhileTheLinkIsInUse)
         QCoreApplication::processEvents();
         EXPECT_FALSE(control->isBusy()) << c.name;
 
-        bool busyInsideQuery = false;
-        QTimer::singleShot(0, control.get(), [&] { busyInsideQuery = control->isBusy(); });
+        // Busy while the query uses the link, idle again as it returns (a timer looking in
+        // from the event loop raced a fast worker on a loaded machine).
+        QStringList duringQuery;
+        const auto watch =
+            QObject::connect(control.get(), &RcxControl::busyChanged,
+                             [&](bool busy) { duringQuery << (busy ? "busy" : "idle"); });
         EXPECT_FALSE(control->versionText().isEmpty());
-        EXPECT_TRUE(busyInsideQuery) << c.name;
+        QObject::disconnect(watch);
+        EXPECT_EQ(duringQuery, QStringList({"busy", "idle"})) << c.name;
         EXPECT_FALSE(control->isBusy()) << c.name;
         QCoreApplication::processEvents();
 

@@ -47,14 +47,6 @@ QByteArray assemble(int sounds)
     return task.finish().code;
 }
 
-QString nqcSource(int sounds)
-{
-    QString text = QStringLiteral("task main()\n{\n");
-    for (int i = 0; i < sounds; ++i)
-        text += QStringLiteral("  PlaySound(%1);\n").arg(i % 6);
-    return text + QStringLiteral("}\n");
-}
-
 // Starts rcxsim with its pty linked at `link`; waits (bounded) until the link exists.
 bool startSim(QProcess &sim, const QString &link,
               const QStringList &options = {QStringLiteral("--clock=real")})
@@ -248,8 +240,8 @@ int main(int argc, char **argv)
         return 1;
     }
     const Program programs[] = {{"small", 10}, {"large", 600}};
-    std::printf("%-6s %6s %6s %9s %9s %8s %8s %8s %8s %8s\n", "prog", "code", "block", "sent/B",
-                "min/B", "ms", "bound", "estim", "nqc ms", "speedup");
+    std::printf("%-6s %6s %6s %9s %9s %8s %8s %8s\n", "prog", "code", "block", "sent/B", "min/B",
+                "ms", "bound", "estim");
     for (const Program &p : programs) {
         const QByteArray code = assemble(p.sounds);
         rcx::BytePipe pipe(link, rcx::TowerKind::Serial);
@@ -278,21 +270,8 @@ int main(int argc, char **argv)
         const qint64 estimate = rcx::RcxLink::estimateTaskMs(int(code.size()), block);
         pipe.close();
 
-        // nqc on the same brick: compile and download the same sounds.
-        const QString source = dir.filePath(QStringLiteral("%1.nqc").arg(p.name));
-        QFile file(source);
-        file.open(QIODevice::WriteOnly);
-        file.write(nqcSource(p.sounds).toLatin1());
-        file.close();
-        QProcess nqc;
-        QElapsedTimer nqcClock;
-        nqcClock.start();
-        nqc.start(QStringLiteral("nqc"),
-                  {QStringLiteral("-S") + link, QStringLiteral("-d"), source});
-        const bool nqcOk = nqc.waitForFinished(300000) && nqc.exitCode() == 0;
-        const qint64 nqcMs = nqcClock.elapsed();
-        // nqc's -d also sends alive, stop, delete and a closing beep and battery query; time
-        // our whole program download the same way for the comparison.
+        // The link's part of a whole program download: alive, stop, delete, task, beep (the
+        // comparison with nqc is `whole`, process against process).
         pipe.open(&error);
         rcx::RcxLink whole(pipe, QStringLiteral("bench"));
         QElapsedTimer wholeClock;
@@ -303,11 +282,9 @@ int main(int argc, char **argv)
         const qint64 wholeMs = wholeClock.elapsed();
         pipe.close();
 
-        std::printf("%-6s %6lld %6d %9.3f %9.3f %8lld %8.0f %8lld %8s %8s\n", p.name,
+        std::printf("%-6s %6lld %6d %9.3f %9.3f %8lld %8.0f %8lld\n", p.name,
                     qlonglong(code.size()), block, double(stats.bytesSent) / code.size(),
-                    double(minimum) / code.size(), qlonglong(ms), bound, qlonglong(estimate),
-                    nqcOk ? qPrintable(QString::number(nqcMs)) : "failed",
-                    nqcOk ? qPrintable(QString::number(double(nqcMs) / wholeMs, 'f', 2)) : "-");
+                    double(minimum) / code.size(), qlonglong(ms), bound, qlonglong(estimate));
         std::printf("       whole program (alive, stop, delete, task, beep): %lld ms; "
                     "retries %d\n",
                     qlonglong(wholeMs), stats.retries);

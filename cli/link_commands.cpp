@@ -193,7 +193,6 @@ class DownloadWatch
         m_clock.restart();
         if (!m_error.isEmpty())
             return; // nothing goes out
-
         Status(text + QString::number(std::nearbyint(m_estimateMs / 1000.0)) +
                " seconds remaining"_L1);
     }

@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <functional>
-#include <optional>
 
 namespace rcx
 {

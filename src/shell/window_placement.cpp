@@ -16,11 +16,20 @@ QMargins UsableFrame(const QMargins &frame)
     return whole ? frame : QMargins();
 }
 
+namespace
+{
+
+QMargins FrameOf(const QWindow *window)
+{
+    return UsableFrame(window->frameMargins());
+}
+
+} // namespace
+
 QRect FrameGeometry(const QWidget *window)
 {
     const QWindow *handle = window->windowHandle();
-    return window->geometry().marginsAdded(
-        UsableFrame(handle ? handle->frameMargins() : QMargins()));
+    return window->geometry().marginsAdded(handle ? FrameOf(handle) : QMargins());
 }
 
 QPoint InsidePlaceForFrame(const QPoint &wantedFrame, const QRect &frame, const QPoint &inside)
@@ -53,11 +62,6 @@ void MoveFrameTo(QWidget *window, const QPoint &frameTopLeft)
 
 namespace
 {
-
-QMargins FrameOf(const QWindow *window)
-{
-    return UsableFrame(window->frameMargins());
-}
 
 // Watches one window for a while and places it again once it is exposed (the window
 // manager frames a window before it shows it) and whenever its frame changes. Qt learns the

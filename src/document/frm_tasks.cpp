@@ -1,13 +1,12 @@
 #include "document/frm_tasks.h"
 
 #include "shell/window_metrics.h"
+#include "shell/window_placement.h"
 
-#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 
 #include <algorithm>
@@ -112,8 +111,9 @@ FrmTasks::FrmTasks(TaskTable &program, TaskManagerHooks hooks, QWidget *parent)
         m_cmdDeleteTask->setEnabled(false);
 
     HoldEveryControl(this);
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // Centred in the screen's available area; a window larger than it keeps its title bar
+    // there.
+    move(CentreOn(AvailableArea(this), size().grownBy(ExpectedFrame(this))));
 }
 
 void FrmTasks::fillList()

@@ -18,6 +18,7 @@
 #include "shell/port_commands.h"
 #include "shell/port_devices.h"
 #include "shell/program_icon.h"
+#include "shell/screen_fit.h"
 #include "shell/text_positions.h"
 #include "shell/window_metrics.h"
 #include "shell/window_placement.h"
@@ -46,8 +47,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace mainwindow;
 
@@ -62,6 +65,11 @@ constexpr int kErrorsTop = 5150 - kToolbarBand;
 constexpr int kErrorsHeight = 1584;
 constexpr int kStatusBarHeight = 252;
 constexpr int kWindowWidth = 7392;
+// The least height the editor area keeps on the smallest screen, a few lines.
+constexpr int kAreaLeast = 1800;
+// How long start-up steps wait for the window to be exposed before they run anyway (a
+// window started minimized is never exposed).
+constexpr int kShownStepsLatestMs = 1500;
 
 // Commands that open a window or change the program: none may start inside a command that
 // waits on the link, whose window events run meanwhile.
@@ -85,6 +93,8 @@ FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, 
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(kUnnamedTitle);
     setWindowIcon(ProgramIcon());
+    MarkFitsItself(this);
+    FitWindowsToScreen();
 
     buildMenus();
     buildToolbar();
@@ -112,6 +122,7 @@ FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, 
 
     // The bands are fixed in height, so the window is as tall as they are together.
     setFixedSize(Twips(kWindowWidth), sizeHint().height());
+    m_designedSize = size();
     qApp->installEventFilter(this);
     updateKeyPanels();
 }
@@ -211,19 +222,15 @@ void FrmMain::buildEditorArea()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *area = new QWidget(centre);
-    area->setFixedHeight(Twips(kEditorFull));
+    m_area = area;
+    m_areaHeight = Twips(kEditorFull);
+    area->setFixedHeight(m_areaHeight);
     column->addWidget(area);
     setCentralWidget(centre);
 
-    const int width = Twips(kWindowWidth);
     m_errors = new QListWidget(area);
     m_errors->setObjectName(QStringLiteral("lstErrors"));
     m_errors->addItem(kNoErrorsItem);
-    // Whole rows only, as the designed list showed them: no row is cut by the status bar.
-    const int frame = 2 * m_errors->frameWidth();
-    const int row = std::max(1, m_errors->sizeHintForRow(0));
-    const int room = std::min(Twips(kErrorsHeight), area->height() - Twips(kErrorsTop)) - frame;
-    m_errors->setGeometry(0, Twips(kErrorsTop), width, frame + std::max(1, room / row) * row);
     QPalette listPalette = m_errors->palette();
     listPalette.setColor(QPalette::Base, listPalette.color(QPalette::Button));
     m_errors->setPalette(listPalette);
@@ -235,7 +242,6 @@ void FrmMain::buildEditorArea()
     // The editor lies over the list and hides it while the console is covered.
     m_editor = new QPlainTextEdit(area);
     m_editor->setObjectName(QStringLiteral("txtProgram"));
-    m_editor->setGeometry(0, 0, width, Twips(kEditorFull));
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -249,6 +255,40 @@ void FrmMain::buildEditorArea()
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { editorChanged(); });
     connect(m_editor->document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int added) { noteLineSeparators(position, added); });
+    resize(Twips(kWindowWidth), height());
+    layoutEditorArea();
+}
+
+void FrmMain::fitToScreen()
+{
+    const QSize fitted = FitInside(m_designedSize, ExpectedFrame(this), AvailableArea(this));
+    const int designedArea = Twips(kEditorFull);
+    m_areaHeight =
+        std::max(designedArea - (m_designedSize.height() - fitted.height()), Twips(kAreaLeast));
+    m_area->setFixedHeight(m_areaHeight);
+    setFixedSize(fitted.width(), m_designedSize.height() - (designedArea - m_areaHeight));
+    layoutEditorArea();
+}
+
+// The designed bands, shortened alike when the area is.
+void FrmMain::layoutEditorArea()
+{
+    const double share = double(m_areaHeight) / Twips(kEditorFull);
+    const int top = int(std::lround(Twips(kErrorsTop) * share));
+    // Whole rows only, as the designed list showed them: no row is cut by the status bar.
+    const int frame = 2 * m_errors->frameWidth();
+    const int row = std::max(1, m_errors->sizeHintForRow(0));
+    const int room =
+        std::min(int(std::lround(Twips(kErrorsHeight) * share)), m_areaHeight - top) - frame;
+    m_errors->setGeometry(0, top, width(), frame + std::max(1, room / row) * row);
+    m_editor->setGeometry(0, 0, width(), editorHeight(m_state.ErrorConsoleShown));
+}
+
+int FrmMain::editorHeight(bool consoleShown) const
+{
+    if (!consoleShown)
+        return m_areaHeight;
+    return int(std::lround(Twips(kEditorWithConsole) * double(m_areaHeight) / Twips(kEditorFull)));
 }
 
 void FrmMain::buildStatusBars()
@@ -534,7 +574,7 @@ void FrmMain::setCaretOffset(int offset)
 
 void FrmMain::setEditorFullHeight()
 {
-    m_editor->resize(m_editor->width(), Twips(kEditorFull));
+    m_editor->resize(m_editor->width(), editorHeight(false));
 }
 
 void FrmMain::updateCaretPanels()
@@ -586,6 +626,13 @@ bool FrmMain::eventFilter(QObject *watched, QEvent *event)
     // A click inside a selection moves the caret only once the editor has the release.
     if (watched == m_editor->viewport() && type == QEvent::MouseButtonRelease)
         QMetaObject::invokeMethod(this, &FrmMain::updateCaretPanels, Qt::QueuedConnection);
+    // The window is on the screen: what waited for that runs once it has painted.
+    if (type == QEvent::Expose && !m_up && m_placed && watched == windowHandle() &&
+        windowHandle()->isExposed())
+        QTimer::singleShot(0, this, &FrmMain::runShownSteps);
+    // Closing the sheet leaves the main window within the screen.
+    if (watched == m_reference && type == QEvent::Hide)
+        MoveFrameTo(this, KeepWithin(AvailableArea(this), FrameGeometry(this)));
     if (type == QEvent::KeyRelease || type == QEvent::ApplicationActivate ||
         (watched == this && type == QEvent::WindowActivate))
         updateKeyPanels();
@@ -613,7 +660,7 @@ void FrmMain::setErrorConsoleShown(bool shown)
 {
     m_state.ErrorConsoleShown = shown;
     action(QStringLiteral("mnuViewError"))->setChecked(shown);
-    m_editor->resize(m_editor->width(), Twips(shown ? kEditorWithConsole : kEditorFull));
+    m_editor->resize(m_editor->width(), editorHeight(shown));
     m_errors->setFocusPolicy(shown ? Qt::StrongFocus : Qt::NoFocus);
     if (!shown && m_errors->hasFocus())
         m_editor->setFocus();
@@ -698,12 +745,17 @@ void FrmMain::showReferenceSheet()
 
 void FrmMain::placeReferenceSheet()
 {
-    // Centre the two windows on the screen as a pair; the main window's top stays put.
+    // Centre the two windows in the screen's available area as a pair; the main window's
+    // top stays put. Where the pair does not fit, the sheet narrows (its text scrolls).
     FrmRef *sheet = referenceSheet();
+    const QMargins sheetFrame = ExpectedFrame(sheet);
+    const int frameWidth = sheetFrame.left() + sheetFrame.right();
     const PairPlaces places =
-        PlaceSideBySide(screen()->geometry(), FrameGeometry(this), FrameGeometry(sheet).size());
+        PlaceSideBySide(AvailableArea(this), FrameGeometry(this),
+                        sheet->wholeSize().grownBy(sheetFrame), sheet->readableWidth() + frameWidth);
     MoveFrameTo(this, places.main);
-    MoveFrameTo(sheet, places.side);
+    sheet->limitSize(places.side.size().shrunkBy(sheetFrame));
+    MoveFrameTo(sheet, places.side.topLeft());
 }
 
 void FrmMain::openModal(QDialog &window)
@@ -790,10 +842,43 @@ void FrmMain::showEvent(QShowEvent *event)
     if (m_placed)
         return;
     m_placed = true;
-    // Centred by its frame, once the window manager has put one around it.
-    PlaceNowAndWhenFramed(this, [this] {
-        MoveFrameTo(this, CentreOn(screen()->geometry(), FrameGeometry(this).size()));
+    // Fitted to the screen and centred by its frame, once the window manager has put one
+    // around it.
+    const auto place = [this] {
+        fitToScreen();
+        MoveFrameTo(this, CentreOn(AvailableArea(this), FrameGeometry(this).size()));
+    };
+    PlaceNowAndWhenFramed(this, place);
+    // On another screen, or when this one changes, the window fits that one.
+    connect(windowHandle(), &QWindow::screenChanged, this, [this] {
+        fitToScreen();
+        MoveFrameTo(this, KeepWithin(AvailableArea(this), FrameGeometry(this)));
     });
+    if (windowHandle()->isExposed())
+        QTimer::singleShot(0, this, &FrmMain::runShownSteps);
+    QTimer::singleShot(kShownStepsLatestMs, this, &FrmMain::runShownSteps);
+}
+
+void FrmMain::runWhenShown(std::function<void()> step)
+{
+    m_whenShown.push_back(std::move(step));
+    if (m_up)
+        QTimer::singleShot(0, this, &FrmMain::runShownSteps);
+}
+
+void FrmMain::runShownSteps()
+{
+    m_up = true;
+    // A step may wait on the link and let events run meanwhile; the steps after it wait.
+    if (m_stepsRunning)
+        return;
+    m_stepsRunning = true;
+    while (!m_whenShown.empty()) {
+        const std::function<void()> step = m_whenShown.front();
+        m_whenShown.erase(m_whenShown.begin());
+        step();
+    }
+    m_stepsRunning = false;
 }
 
 bool FrmMain::confirmStopTransfer(const QString &kind)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct AboutEnvironment;
 class CommonDialog;
@@ -78,6 +79,9 @@ class FrmMain : public QMainWindow
     int caretOffset() const;
     void setCaretOffset(int offset);
     void setEditorFullHeight();
+    // Runs `step` once the window is up: shown, on the screen and painted (at once when it
+    // already is). Steps run in the order given.
+    void runWhenShown(std::function<void()> step);
 
     // Hourglass on the main window; calls nest.
     void beginBusy();
@@ -116,6 +120,12 @@ class FrmMain : public QMainWindow
     void buildToolbar();
     void buildEditorArea();
     void buildStatusBars();
+    // Where the designed size does not fit the screen, the editor area gives up height (the
+    // editor and the error list scroll) and the window narrows to the screen.
+    void fitToScreen();
+    void layoutEditorArea();
+    int editorHeight(bool consoleShown) const;
+    void runShownSteps();
     void registerCommands();
     void applyPortState(int column);
     void setCommandEnabled(QAction *command, bool enabled);
@@ -151,6 +161,12 @@ class FrmMain : public QMainWindow
     QHash<QAction *, bool> m_ownEnabled; // each command's state beneath the holds
     QToolBar *m_toolbar = nullptr;
     QPlainTextEdit *m_editor = nullptr;
+    QWidget *m_area = nullptr; // the editor and the error list
+    int m_areaHeight = 0;
+    QSize m_designedSize;
+    std::vector<std::function<void()>> m_whenShown;
+    bool m_up = false; // shown and painted: steps run at once
+    bool m_stepsRunning = false;
     QListWidget *m_errors = nullptr;
     QStatusBar *m_textInfo = nullptr;
     QLabel *m_panels[7] = {};

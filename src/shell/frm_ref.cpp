@@ -1,12 +1,16 @@
 #include "shell/frm_ref.h"
 
 #include "language/reference_text.h"
+#include "shell/screen_fit.h"
 #include "shell/text_positions.h"
 #include "shell/window_metrics.h"
+#include "shell/window_placement.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -22,13 +26,16 @@ FrmRef::FrmRef(QWidget *owner)
 {
     setObjectName(QStringLiteral("frmRef"));
     setWindowTitle(QStringLiteral("OBRI Reference Sheet"));
+    MarkFitsItself(this);
 
     m_text->setObjectName(QStringLiteral("Text1"));
     m_text->setReadOnly(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text->setFrameShape(QFrame::NoFrame);
-    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No scroll bars while the whole text shows; where the screen is too small for it,
+    // they let the rest be reached.
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_text->setFont(ProgramFont());
     // The system scroll-bar colour of the classic desktop scheme.
@@ -69,13 +76,48 @@ QSize FrmRef::textSize() const
 }
 
 // The designed size holds the designed text in the designed font only; this font's lines
-// may be taller or wider, and the sheet has no scroll bars, so it grows to show them all.
+// may be taller or wider, so the sheet grows to show them all, as far as the screen lets it.
+QSize FrmRef::wholeSize() const
+{
+    return QSize(Twips(6300), Twips(7524)).expandedTo(m_designedTextSize).expandedTo(textSize());
+}
+
 void FrmRef::fitText()
 {
-    const QSize size =
-        QSize(Twips(6300), Twips(7524)).expandedTo(m_designedTextSize).expandedTo(textSize());
+    QSize size = wholeSize();
+    if (!m_limit.isEmpty())
+        size = size.boundedTo(m_limit);
     setFixedSize(size);
     m_text->setGeometry(rect());
+}
+
+void FrmRef::limitSize(const QSize &limit)
+{
+    m_limit = limit;
+    fitText();
+}
+
+int FrmRef::readableWidth() const
+{
+    // Forty columns of the program font and the vertical scroll bar.
+    return m_text->fontMetrics().horizontalAdvance(QString(40, QLatin1Char('M'))) +
+           m_text->verticalScrollBar()->sizeHint().width() + 2 * m_text->frameWidth();
+}
+
+void FrmRef::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// Shown on its own (not placed beside the main window), the sheet still fits its screen.
+void FrmRef::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    limitSize(FitInside(wholeSize(), ExpectedFrame(this), AvailableArea(this)));
 }
 
 QString FrmRef::text() const

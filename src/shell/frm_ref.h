@@ -15,10 +15,23 @@ class FrmRef : public QWidget
     void setText(const QString &text);
     QString text() const;
 
+    // The size that shows the whole text without scrolling.
+    QSize wholeSize() const;
+    // Makes the sheet no larger than `limit` (where the screen has less room than the whole
+    // text needs); the text then scrolls. An empty limit lifts it.
+    void limitSize(const QSize &limit);
+    // The narrowest sheet that is still worth reading beside another window.
+    int readableWidth() const;
+
+  protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
   private:
     QSize textSize() const;
     void fitText();
 
     QPlainTextEdit *m_text;
     QSize m_designedTextSize;
+    QSize m_limit;
 };

@@ -215,6 +215,8 @@ void PortCommands::initialize()
     // Automatic: COM1 to COM4 in turn, letting the window paint after each failure. A port
     // that opened without an RCX is left open.
     m_chosenPort.reset();
+    announceInitialize();
+    LetWindowPaint();
     for (int port = 1; port <= kPortCount && !m_stopRequested; ++port) {
         m_control.setSerialPortNumber(port);
         if (!m_control.openCommunication()) {
@@ -235,6 +237,15 @@ void PortCommands::initialize()
     }
     m_window.setStatusText(portText(u"Error: Can't find port and/or RCX "_s));
     m_window.SetupNoRCX();
+}
+
+void PortCommands::announceInitialize()
+{
+    if (m_state.AutoPort)
+        m_window.setStatusText(
+            u"Searching for the RCX (COM1 to COM%1)..."_s.arg(kPortCount));
+    else
+        m_window.setStatusText(portText(u"Opening port "_s, u"..."_s));
 }
 
 void PortCommands::test()

@@ -25,6 +25,8 @@ class PortCommands : public QObject
 
     void selectPort(int index);
     void initialize();
+    // Says in the status bar what Initialize is about to do (it may wait a while).
+    void announceInitialize();
     void test();
     void closePort();
     void toggleInitializeOnStartup();

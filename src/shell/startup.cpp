@@ -6,7 +6,9 @@
 #include "shell/app_state.h"
 #include "shell/document_commands.h"
 #include "shell/frm_main.h"
+#include "shell/port_commands.h"
 #include "shell/program_icon.h"
+#include "shell/screen_fit.h"
 #include "tools/frm_motors.h"
 
 #include <QAction>
@@ -66,8 +68,14 @@ void LoadMainWindow(FrmMain &window, AppState &state, RcxControl &control, Setti
         }
     });
     Tolerant([&] {
-        if (initializeOnStartup->isChecked())
-            window.action(QStringLiteral("mnuPortInitialize"))->trigger();
+        if (!initializeOnStartup->isChecked())
+            return;
+        // Once the window is up: a search may wait seconds on ports, and the window shows
+        // meanwhile what it is doing.
+        window.portCommands().announceInitialize();
+        window.runWhenShown([&window] {
+            Tolerant([&] { window.action(QStringLiteral("mnuPortInitialize"))->trigger(); });
+        });
     });
     Tolerant([&] { window.setEditorFullHeight(); });
     window.endBusy();
@@ -84,6 +92,7 @@ void Startup::start()
 {
     // The first-run motor dialog, message boxes and every other window carry it too.
     UseProgramIconForAllWindows();
+    FitWindowsToScreen();
     AppSettings stored(m_settings);
     if (stored.comPort()) {
         showMainWindow(false);
@@ -121,8 +130,8 @@ void Startup::showMainWindow(bool rebuildReference)
         m_window->BuildReferenceText();
     m_window->show();
     if (!m_fileToOpen.isEmpty()) {
-        // From the event loop, so the window is on screen under Open's messages.
-        QTimer::singleShot(0, m_window.get(), [window = m_window.get(), path = m_fileToOpen] {
+        // Once the window is up, so it is on screen under Open's messages.
+        m_window->runWhenShown([window = m_window.get(), path = m_fileToOpen] {
             window->documentCommands().openFile(path);
         });
         m_fileToOpen.clear();

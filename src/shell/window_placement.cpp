@@ -1,8 +1,10 @@
 #include "shell/window_placement.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMargins>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -37,17 +39,86 @@ QPoint InsidePlaceForFrame(const QPoint &wantedFrame, const QRect &frame, const 
     return inside + (wantedFrame - frame.topLeft());
 }
 
-// A window larger than the screen keeps its title bar on the screen, where it can be taken.
-QPoint CentreOn(const QRect &screen, const QSize &frame)
+QSize FitInside(const QSize &designed, const QMargins &frame, const QRect &available)
 {
-    return QPoint(std::max(screen.left(), screen.left() + (screen.width() - frame.width()) / 2),
-                  std::max(screen.top(), screen.top() + (screen.height() - frame.height()) / 2));
+    return designed.boundedTo(available.size().shrunkBy(frame)).expandedTo(QSize(1, 1));
 }
 
-PairPlaces PlaceSideBySide(const QRect &screen, const QRect &mainFrame, const QSize &sideFrame)
+namespace
 {
-    const int left = screen.left() + (screen.width() - mainFrame.width() - sideFrame.width()) / 2;
-    return {QPoint(left, mainFrame.top()), QPoint(left + mainFrame.width(), mainFrame.top())};
+
+// Where a span of `length` starting at `start` goes to lie within [low, low + room): its
+// start when it is longer.
+int KeepSpanWithin(int start, int length, int low, int room)
+{
+    return std::max(low, std::min(start, low + room - length));
+}
+
+} // namespace
+
+QPoint KeepWithin(const QRect &available, const QRect &frame)
+{
+    return QPoint(
+        KeepSpanWithin(frame.left(), frame.width(), available.left(), available.width()),
+        KeepSpanWithin(frame.top(), frame.height(), available.top(), available.height()));
+}
+
+// A window larger than the area keeps its title bar on it, where it can be taken.
+QPoint CentreOn(const QRect &available, const QSize &frame)
+{
+    return QPoint(
+        std::max(available.left(), available.left() + (available.width() - frame.width()) / 2),
+        std::max(available.top(), available.top() + (available.height() - frame.height()) / 2));
+}
+
+PairPlaces PlaceSideBySide(const QRect &available, const QRect &mainFrame, const QSize &sideFrame,
+                           int sideMinWidth)
+{
+    const int top = KeepSpanWithin(mainFrame.top(), mainFrame.height(), available.top(),
+                                   available.height());
+    QSize side = sideFrame.boundedTo(available.size());
+    const int room = available.width() - mainFrame.width();
+    int left = available.left();
+    int sideLeft = 0;
+    if (room >= side.width()) {
+        left += (room - side.width()) / 2;
+        sideLeft = left + mainFrame.width();
+    } else if (room >= std::min(sideMinWidth, side.width())) {
+        side.setWidth(room);
+        sideLeft = left + mainFrame.width();
+    } else {
+        side.setWidth(std::min(side.width(), sideMinWidth));
+        sideLeft = available.right() + 1 - side.width();
+    }
+    const int sideTop = KeepSpanWithin(top, side.height(), available.top(), available.height());
+    return {QPoint(left, top), QRect(QPoint(sideLeft, sideTop), side)};
+}
+
+QMargins ExpectedFrame(const QWidget *window)
+{
+    const auto frameOf = [](const QWidget *widget) {
+        const QWindow *handle = widget->windowHandle();
+        return handle && widget->isVisible() ? FrameOf(handle) : QMargins();
+    };
+    if (const QMargins own = frameOf(window); !own.isNull())
+        return own;
+    for (const QWidget *other : QApplication::topLevelWidgets()) {
+        if (other == window || !(other->windowType() == Qt::Window ||
+                                 other->windowType() == Qt::Dialog ||
+                                 other->windowType() == Qt::Tool))
+            continue;
+        if (const QMargins frame = frameOf(other); !frame.isNull())
+            return frame;
+    }
+    return QMargins();
+}
+
+QRect AvailableArea(const QWidget *window)
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
 void MoveFrameTo(QWidget *window, const QPoint &frameTopLeft)

@@ -26,18 +26,39 @@ QRect FrameGeometry(const QWidget *window);
 // time. `frame` and `inside` are one reading of the window (frame and inside geometry).
 QPoint InsidePlaceForFrame(const QPoint &wantedFrame, const QRect &frame, const QPoint &inside);
 
-// Where a frame of the given size goes to be centred on the screen (its top left on the
-// screen when it is larger).
-QPoint CentreOn(const QRect &screen, const QSize &frame);
+// The largest inside size, no larger than `designed`, whose frame fits the screen's
+// available area (the screen less its panels).
+QSize FitInside(const QSize &designed, const QMargins &frame, const QRect &available);
+
+// Where a frame goes to lie within the available area, moved as little as it can; one
+// larger than the area keeps its top left (its title bar) on it.
+QPoint KeepWithin(const QRect &available, const QRect &frame);
+
+// Where a frame of the given size goes to be centred in the available area (its top left on
+// the area when it is larger).
+QPoint CentreOn(const QRect &available, const QSize &frame);
 
 // Where the frames of a main window and its side window go: side by side, centred across
-// the screen as a pair; the main window's top stays where it is. First the main window's
-// frame, then the side window's.
+// the available area as a pair; the main window's top stays where it is as far as the area
+// lets it. Where the pair is wider than the area, the main window goes to the area's left
+// edge and the side window takes the width left beside it, but no less than `sideMinWidth`:
+// then it lies at the area's right edge, over the main window's right part. The side
+// window is never taller or wider than the area. First the main window's frame, then the
+// side window's (its size may be smaller than asked).
 struct PairPlaces {
     QPoint main;
-    QPoint side;
+    QRect side;
 };
-PairPlaces PlaceSideBySide(const QRect &screen, const QRect &mainFrame, const QSize &sideFrame);
+PairPlaces PlaceSideBySide(const QRect &available, const QRect &mainFrame, const QSize &sideFrame,
+                           int sideMinWidth);
+
+// The frame margins a window will have: its own once the window manager has framed it,
+// else those of another framed window of the program (the window manager frames them
+// alike), else none.
+QMargins ExpectedFrame(const QWidget *window);
+
+// The available area of the screen a window is on.
+QRect AvailableArea(const QWidget *window);
 
 // Moves a shown top-level window so that its frame's top left is at `frameTopLeft`.
 void MoveFrameTo(QWidget *window, const QPoint &frameTopLeft);

@@ -194,7 +194,14 @@ TEST_F(ShellTest, LoadFollowsInitializeOnStartup)
         QSignalSpy initialize(window.action("mnuPortInitialize"), &QAction::triggered);
         LoadMainWindow(window, state, control, store);
         EXPECT_EQ(window.action("mnuPortStart")->isChecked(), c.checked) << c.stored;
+        // Initialize waits for the window to be up, and the steps after it for Initialize.
+        EXPECT_EQ(initialize.count(), 0) << "before the window is up";
+        bool up = false;
+        window.runWhenShown([&] { up = true; });
+        window.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return up; }, 5000));
         EXPECT_EQ(initialize.count(), c.initialized ? 1 : 0) << c.stored;
+        window.hide();
         EXPECT_EQ(store.ReadSetting("AutoInitialize"), c.storedAfter);
         QFile::remove(store.path());
     }

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace
@@ -137,6 +138,32 @@ TEST_F(PortCommandsTest, AutomaticSearchFindsTheRcxOnCom3)
     EXPECT_EQ(control.serialPortNumber(), 3);
     EXPECT_EQ(portState(), kRcx);
     EXPECT_FALSE(busy());
+}
+
+// At start-up the window shows first, saying that it searches; the search (which may wait
+// seconds on each port) starts once the window is on the screen.
+TEST_F(PortCommandsTest, StartUpSearchRunsOnceTheWindowIsUp)
+{
+    settings.WriteSetting("ComPort", "0");
+    settings.WriteSetting("AutoInitialize", "True");
+    control.versions = {{2, kFirmware}};
+    Startup startup(state, control, settings);
+    bool upAtOpen = false;
+    control.statusNow = [&] {
+        FrmMain *shown = startup.mainWindow();
+        upAtOpen = upAtOpen || (shown->isVisible() && shown->windowHandle()->isExposed());
+        return shown->statusText();
+    };
+    startup.start();
+    FrmMain *shown = startup.mainWindow();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(control.calls().contains("22")) << "the link waits for the window";
+    EXPECT_EQ(shown->statusText(), "Searching for the RCX (COM1 to COM4)...");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shown->statusText() == "Port initialized (COM2) with firmware"; }, 5000));
+    EXPECT_TRUE(upAtOpen);
+    EXPECT_EQ(control.statusAtOpen.value(0), "Searching for the RCX (COM1 to COM4)...");
+    shown->close();
 }
 
 TEST_F(PortCommandsTest, AutomaticSearchWithNoRcxAnywhere)

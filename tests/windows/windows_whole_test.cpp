@@ -19,7 +19,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 
 namespace
@@ -31,19 +33,34 @@ QString Describe(const QWidget *widget)
                                          QLatin1String(widget->metaObject()->className()));
 }
 
-// Every control lies inside the window, and every button and label is as large as its
-// caption needs.
+// The window lies within the available area of its screen.
+void ExpectOnScreen(const QWidget *window)
+{
+    const QRect available = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    EXPECT_TRUE(available.contains(frame))
+        << Describe(window).toStdString() << " at " << frame.x() << "," << frame.y() << " "
+        << frame.width() << "x" << frame.height() << " is not within " << available.width()
+        << "x" << available.height();
+}
+
+// Every control lies inside the window (or inside the scrolling view that holds a window's
+// controls where the screen is too small for it), and every button and label is as large
+// as its caption needs.
 void ExpectWhole(QWidget *window)
 {
     ASSERT_TRUE(window->isVisible()) << Describe(window).toStdString();
     QCoreApplication::processEvents();
-    const QRect bounds = window->rect();
+    ExpectOnScreen(window);
+    auto *content = window->findChild<QWidget *>(QStringLiteral("fitContent"));
+    QWidget *outer = content ? content : window;
+    const QRect bounds = outer->rect();
     int checked = 0;
-    for (QWidget *child : window->findChildren<QWidget *>()) {
+    for (QWidget *child : outer->findChildren<QWidget *>()) {
         if (child->window() != window || !child->isVisibleTo(window))
             continue;
         ++checked;
-        const QRect place(child->mapTo(window, QPoint(0, 0)), child->size());
+        const QRect place(child->mapTo(outer, QPoint(0, 0)), child->size());
         EXPECT_TRUE(bounds.contains(place))
             << Describe(child).toStdString() << " at " << place.x() << "," << place.y() << " "
             << place.width() << "x" << place.height() << " past " << bounds.width() << "x"
@@ -120,10 +137,15 @@ const WindowRow kWindows[] = {
      }},
     {"frmRef",
      [](WindowsTest &t, const Check &check) {
+         // Opened by F1, beside the main window.
+         t.main().show();
+         t.main().runMenuCommand(QStringLiteral("mnuToolsRef"));
          FrmRef *sheet = t.main().referenceSheet();
-         sheet->show();
          check(sheet);
+         ExpectOnScreen(&t.main());
          sheet->close();
+         ExpectOnScreen(&t.main());
+         t.main().hide();
      }},
     {"frmTasks",
      [](WindowsTest &t, const Check &check) {
@@ -196,25 +218,71 @@ TEST_F(WindowsTest, EveryWindowHoldsItsControlsWhole)
     }
 }
 
-TEST_F(WindowsTest, ReferenceSheetShowsItsWholeDesignedText)
+// Where the screen has room for it, the whole designed text shows without scrolling;
+// where it has not, the sheet fits the screen and its text scrolls to every line's end.
+TEST_F(WindowsTest, ReferenceSheetShowsItsWholeDesignedTextOrScrollsToIt)
 {
     FrmRef sheet;
     sheet.show();
     auto *text = sheet.findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
     ASSERT_NE(text, nullptr);
     QCoreApplication::processEvents();
-    EXPECT_EQ(text->verticalScrollBar()->maximum(), 0);
-    EXPECT_EQ(text->horizontalScrollBar()->maximum(), 0);
-    const QRect view = text->viewport()->rect();
-    // The last designed line, and the end of every line, lie within the window.
+    ExpectOnScreen(&sheet);
+    const bool room =
+        sheet.screen()->availableGeometry().size().expandedTo(sheet.wholeSize()) ==
+        sheet.screen()->availableGeometry().size();
+    if (room) {
+        EXPECT_EQ(text->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(text->horizontalScrollBar()->maximum(), 0);
+    } else {
+        EXPECT_GT(text->verticalScrollBar()->maximum(), 0);
+    }
+    // The last designed line, and the end of every line, can be seen.
     QTextCursor end(text->document());
     end.movePosition(QTextCursor::End);
-    EXPECT_TRUE(view.contains(text->cursorRect(end))) << "last line";
+    text->setTextCursor(end);
+    text->ensureCursorVisible();
+    EXPECT_TRUE(text->viewport()->rect().contains(text->cursorRect(end))) << "last line";
     for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next()) {
         QTextCursor lineEnd(block);
         lineEnd.movePosition(QTextCursor::EndOfBlock);
-        EXPECT_TRUE(view.contains(text->cursorRect(lineEnd))) << block.text().toStdString();
+        text->setTextCursor(lineEnd);
+        text->ensureCursorVisible();
+        EXPECT_TRUE(text->viewport()->rect().contains(text->cursorRect(lineEnd)))
+            << block.text().toStdString();
     }
+}
+
+// Esc closes the sheet, as its close box does.
+TEST_F(WindowsTest, EscClosesTheReferenceSheet)
+{
+    main().show();
+    main().runMenuCommand(QStringLiteral("mnuToolsRef"));
+    FrmRef *sheet = main().referenceSheet();
+    ASSERT_TRUE(sheet->isVisible());
+    QTest::keyClick(sheet->findChild<QPlainTextEdit *>(QStringLiteral("Text1")), Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isVisible());
+    main().hide();
+}
+
+} // namespace
+
+namespace
+{
+
+// The runs on a laptop's screen test what they say: the offscreen screen has the size and
+// resolution asked for.
+TEST(WindowsScreen, IsTheOneAsked)
+{
+    const QByteArray asked = qgetenv("XIMORA_TEST_SCREEN");
+    if (asked.isEmpty())
+        GTEST_SKIP() << "the default screen";
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QString size = QStringLiteral("%1x%2@%3")
+                             .arg(screen->geometry().width())
+                             .arg(screen->geometry().height())
+                             .arg(qRound(screen->logicalDotsPerInch()));
+    EXPECT_EQ(size.toStdString(), asked.toStdString());
 }
 
 } // namespace

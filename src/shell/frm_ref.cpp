@@ -99,8 +99,10 @@ void FrmRef::limitSize(const QSize &limit)
 
 int FrmRef::readableWidth() const
 {
-    // Forty columns of the program font and the vertical scroll bar.
-    return m_text->fontMetrics().horizontalAdvance(QString(40, QLatin1Char('M'))) +
+    // The command lines (as wide as the 24-column rules between the sections), a column of
+    // margin and the vertical scroll bar; longer notes scroll.
+    return m_text->fontMetrics().horizontalAdvance(QString(25, QLatin1Char('M'))) +
+           2 * int(m_text->document()->documentMargin()) +
            m_text->verticalScrollBar()->sizeHint().width() + 2 * m_text->frameWidth();
 }
 

@@ -8,7 +8,10 @@
 #include <QList>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStyle>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace
 {
@@ -112,6 +115,16 @@ void FitToScreen(QWidget *window)
                                                    Qt::FindDirectChildrenOnly);
     if (!view)
         view = WrapInScrollView(window, size);
-    window->setFixedSize(fitted);
+    // A side cut short brings a scroll bar along it: the other side takes that room too
+    // where the screen has it, so the bar does not cut that side as well.
+    const QSize room = FitInside(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), ExpectedFrame(window),
+                                 AvailableArea(window));
+    const int bar = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QSize shown = fitted;
+    if (fitted.width() < size.width())
+        shown.setHeight(std::min(room.height(), size.height() + bar));
+    if (fitted.height() < size.height())
+        shown.setWidth(std::min(room.width(), size.width() + bar));
+    window->setFixedSize(shown);
     view->setGeometry(window->rect());
 }

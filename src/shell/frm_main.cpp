@@ -38,7 +38,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -50,26 +49,11 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cmath>
 
 using namespace mainwindow;
 
 namespace
 {
-
-// Heights of the designed layout below the menu bar, in twips.
-constexpr int kToolbarBand = 360;
-constexpr int kEditorFull = 6372;
-constexpr int kEditorWithConsole = 4692;
-constexpr int kErrorsTop = 5150 - kToolbarBand;
-constexpr int kErrorsHeight = 1584;
-constexpr int kStatusBarHeight = 252;
-constexpr int kWindowWidth = 7392;
-// The least height the editor area keeps on the smallest screen, a few lines.
-constexpr int kAreaLeast = 1800;
-// How long start-up steps wait for the window to be exposed before they run anyway (a
-// window started minimized is never exposed).
-constexpr int kShownStepsLatestMs = 1500;
 
 // Commands that open a window or change the program: none may start inside a command that
 // waits on the link, whose window events run meanwhile.
@@ -257,38 +241,6 @@ void FrmMain::buildEditorArea()
             [this](int position, int, int added) { noteLineSeparators(position, added); });
     resize(Twips(kWindowWidth), height());
     layoutEditorArea();
-}
-
-void FrmMain::fitToScreen()
-{
-    const QSize fitted = FitInside(m_designedSize, ExpectedFrame(this), AvailableArea(this));
-    const int designedArea = Twips(kEditorFull);
-    m_areaHeight =
-        std::max(designedArea - (m_designedSize.height() - fitted.height()), Twips(kAreaLeast));
-    m_area->setFixedHeight(m_areaHeight);
-    setFixedSize(fitted.width(), m_designedSize.height() - (designedArea - m_areaHeight));
-    layoutEditorArea();
-}
-
-// The designed bands, shortened alike when the area is.
-void FrmMain::layoutEditorArea()
-{
-    const double share = double(m_areaHeight) / Twips(kEditorFull);
-    const int top = int(std::lround(Twips(kErrorsTop) * share));
-    // Whole rows only, as the designed list showed them: no row is cut by the status bar.
-    const int frame = 2 * m_errors->frameWidth();
-    const int row = std::max(1, m_errors->sizeHintForRow(0));
-    const int room =
-        std::min(int(std::lround(Twips(kErrorsHeight) * share)), m_areaHeight - top) - frame;
-    m_errors->setGeometry(0, top, width(), frame + std::max(1, room / row) * row);
-    m_editor->setGeometry(0, 0, width(), editorHeight(m_state.ErrorConsoleShown));
-}
-
-int FrmMain::editorHeight(bool consoleShown) const
-{
-    if (!consoleShown)
-        return m_areaHeight;
-    return int(std::lround(Twips(kEditorWithConsole) * double(m_areaHeight) / Twips(kEditorFull)));
 }
 
 void FrmMain::buildStatusBars()
@@ -730,34 +682,6 @@ FrmRef *FrmMain::referenceSheet() const
     return m_reference;
 }
 
-void FrmMain::showReferenceSheet()
-{
-    beginBusy();
-    FrmRef *sheet = referenceSheet();
-    sheet->show();
-    // The first time, the sheet is not framed yet: it is placed again once it is.
-    const auto place = [this] { placeReferenceSheet(); };
-    PlaceNowAndWhenFramed(sheet, place);
-    PlaceNowAndWhenFramed(this, place);
-    activateWindow();
-    endBusy();
-}
-
-void FrmMain::placeReferenceSheet()
-{
-    // Centre the two windows in the screen's available area as a pair; the main window's
-    // top stays put. Where the pair does not fit, the sheet narrows (its text scrolls).
-    FrmRef *sheet = referenceSheet();
-    const QMargins sheetFrame = ExpectedFrame(sheet);
-    const int frameWidth = sheetFrame.left() + sheetFrame.right();
-    const PairPlaces places =
-        PlaceSideBySide(AvailableArea(this), FrameGeometry(this),
-                        sheet->wholeSize().grownBy(sheetFrame), sheet->readableWidth() + frameWidth);
-    MoveFrameTo(this, places.main);
-    sheet->limitSize(places.side.size().shrunkBy(sheetFrame));
-    MoveFrameTo(sheet, places.side.topLeft());
-}
-
 void FrmMain::openModal(QDialog &window)
 {
     beginBusy();
@@ -834,51 +758,6 @@ void FrmMain::endBusy()
         unsetCursor();
         m_editor->viewport()->setCursor(Qt::IBeamCursor);
     }
-}
-
-void FrmMain::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    if (m_placed)
-        return;
-    m_placed = true;
-    // Fitted to the screen and centred by its frame, once the window manager has put one
-    // around it.
-    const auto place = [this] {
-        fitToScreen();
-        MoveFrameTo(this, CentreOn(AvailableArea(this), FrameGeometry(this).size()));
-    };
-    PlaceNowAndWhenFramed(this, place);
-    // On another screen, or when this one changes, the window fits that one.
-    connect(windowHandle(), &QWindow::screenChanged, this, [this] {
-        fitToScreen();
-        MoveFrameTo(this, KeepWithin(AvailableArea(this), FrameGeometry(this)));
-    });
-    if (windowHandle()->isExposed())
-        QTimer::singleShot(0, this, &FrmMain::runShownSteps);
-    QTimer::singleShot(kShownStepsLatestMs, this, &FrmMain::runShownSteps);
-}
-
-void FrmMain::runWhenShown(std::function<void()> step)
-{
-    m_whenShown.push_back(std::move(step));
-    if (m_up)
-        QTimer::singleShot(0, this, &FrmMain::runShownSteps);
-}
-
-void FrmMain::runShownSteps()
-{
-    m_up = true;
-    // A step may wait on the link and let events run meanwhile; the steps after it wait.
-    if (m_stepsRunning)
-        return;
-    m_stepsRunning = true;
-    while (!m_whenShown.empty()) {
-        const std::function<void()> step = m_whenShown.front();
-        m_whenShown.erase(m_whenShown.begin());
-        step();
-    }
-    m_stepsRunning = false;
 }
 
 bool FrmMain::confirmStopTransfer(const QString &kind)

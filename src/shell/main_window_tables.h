@@ -5,6 +5,15 @@
 namespace mainwindow
 {
 
+// Heights of the designed layout below the menu bar, and its width, in twips.
+constexpr int kToolbarBand = 360;
+constexpr int kEditorFull = 6372;
+constexpr int kEditorWithConsole = 4692;
+constexpr int kErrorsTop = 5150 - kToolbarBand;
+constexpr int kErrorsHeight = 1584;
+constexpr int kStatusBarHeight = 252;
+constexpr int kWindowWidth = 7392;
+
 enum MenuFlag : unsigned {
     Submenu = 1,
     Separator = 2,

@@ -270,13 +270,16 @@ TEST_F(WindowsTest, EscClosesTheReferenceSheet)
 namespace
 {
 
-// The runs on a laptop's screen test what they say: the offscreen screen has the size and
-// resolution asked for.
+// Each run tests what it says: the offscreen screen has the size and resolution asked for
+// (a desktop's 1920x1200 unless a run asks for another).
 TEST(WindowsScreen, IsTheOneAsked)
 {
-    const QByteArray asked = qgetenv("XIMORA_TEST_SCREEN");
-    if (asked.isEmpty())
-        GTEST_SKIP() << "the default screen";
+    QByteArray asked = qgetenv("XIMORA_TEST_SCREEN");
+    if (!asked.contains('@')) {
+        const QByteArray dpi = qgetenv("XIMORA_TEST_DPI");
+        asked = (asked.isEmpty() ? QByteArray("1920x1200") : asked) + '@' +
+                (dpi.isEmpty() ? QByteArray("96") : dpi);
+    }
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QString size = QStringLiteral("%1x%2@%3")
                              .arg(screen->geometry().width())

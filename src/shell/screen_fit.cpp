@@ -46,6 +46,7 @@ QScrollArea *WrapInScrollView(QWidget *window, const QSize &designed)
     auto *view = new QScrollArea(window);
     view->setObjectName(QStringLiteral("scrFit"));
     view->setFrameShape(QFrame::NoFrame);
+    view->setAccessibleName(window->windowTitle());
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("fitContent"));
     content->setFixedSize(designed);

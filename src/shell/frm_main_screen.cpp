@@ -10,6 +10,7 @@
 
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWindow>
 
@@ -77,7 +78,9 @@ void FrmMain::showReferenceSheet()
 void FrmMain::placeReferenceSheet()
 {
     // Centre the two windows in the screen's available area as a pair; the main window's
-    // top stays put. Where the pair does not fit, the sheet narrows (its text scrolls).
+    // top stays put as far as the area lets it. Where the pair is too wide, the sheet
+    // narrows (its text scrolls), at the least to its readable width over the main
+    // window's right part.
     FrmRef *sheet = referenceSheet();
     const QMargins sheetFrame = ExpectedFrame(sheet);
     const int frameWidth = sheetFrame.left() + sheetFrame.right();
@@ -126,10 +129,10 @@ void FrmMain::runShownSteps()
     if (m_stepsRunning)
         return;
     m_stepsRunning = true;
+    const auto done = qScopeGuard([this] { m_stepsRunning = false; });
     while (!m_whenShown.empty()) {
         const std::function<void()> step = m_whenShown.front();
         m_whenShown.erase(m_whenShown.begin());
         step();
     }
-    m_stepsRunning = false;
 }

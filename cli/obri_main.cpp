@@ -13,6 +13,8 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -122,7 +124,7 @@ int main(int argc, char **argv)
         return 0;
     }
     if (command == "--version"_L1) {
-        fputs("obri " XIMORA_VERSION "\n", stdout);
+        std::printf("obri %s\n", XIMORA_VERSION);
         return 0;
     }
     return Usage(u"unknown command \"%1\""_s.arg(command));

@@ -29,12 +29,16 @@ void FrmMain::bindEditor()
     m_lineError->setObjectName(QStringLiteral("sbLineError"));
     m_lineError->setAccessibleName(QStringLiteral("Error on the caret line"));
     m_lineError->setTextFormat(Qt::PlainText);
+    m_lineError->setFrameShape(QFrame::Panel);
+    m_lineError->setFrameShadow(QFrame::Sunken);
     m_lineError->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_lineError->hide();
     m_statusBar->addWidget(m_lineError, 2);
     m_otherErrors = new QLabel(m_statusBar);
     m_otherErrors->setObjectName(QStringLiteral("sbOtherTaskErrors"));
     m_otherErrors->setAccessibleName(QStringLiteral("Errors in other tasks"));
+    m_otherErrors->setFrameShape(QFrame::Panel);
+    m_otherErrors->setFrameShadow(QFrame::Sunken);
     m_otherErrors->hide();
     m_statusBar->addPermanentWidget(m_otherErrors);
 

@@ -1,5 +1,6 @@
 // obri: the command-line front end. check and compile run the checker and the compiler's
 // translation on a program file; the RCX commands go to the link code.
+#include "gnu_errors.h"
 #include "link_commands.h"
 #include "obri_args.h"
 #include "plot_command.h"
@@ -20,7 +21,7 @@ namespace
 {
 
 const char *const kUsage =
-    "usage: obri check [wiring] FILE.obx\n"
+    "usage: obri check [wiring] [--format=gnu] FILE.obx\n"
     "       obri compile [wiring] [--slot N] [--bytecode] FILE.obx\n"
     "       obri predict [wiring] FILE.obx\n"
     "       obri plot [wiring] TRACE -o FILE.svg\n"
@@ -82,12 +83,33 @@ int Predict(const QStringList &rest)
     return 0;
 }
 
+// One "FILE:LINE: error NNN: text" line per error, LINE counted in the file itself.
+int CheckGnu(const ObriArgs &args)
+{
+    if (args.files.size() != 1)
+        return Usage(args.files.isEmpty() ? u"no program file given"_s
+                                          : u"one program file at a time"_s);
+    TaskTable table;
+    TaskFileLines starts{};
+    if (!LoadProgramOrReport(args.files.first(), table, &starts))
+        return kExitUsage;
+    const QString errors = CheckProgram(table, args.wiring);
+    if (errors == kCorrect)
+        return 0;
+    PrintOut(GnuErrorLines(args.files.first(), errors, starts));
+    return 1;
+}
+
 int Check(const QStringList &rest)
 {
     QString error;
-    const std::optional<ObriArgs> args = ParseObriArgs(rest, {}, &error);
+    ObriOptionSet options;
+    options.format = true;
+    const std::optional<ObriArgs> args = ParseObriArgs(rest, options, &error);
     if (!args)
         return Usage(error);
+    if (args->gnuFormat)
+        return CheckGnu(*args);
     TaskTable table;
     return LoadAndCheck(*args, table, true);
 }

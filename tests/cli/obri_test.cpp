@@ -99,6 +99,31 @@ TEST_F(Obri, ReportsProgramErrorsWithExitOne)
     }
 }
 
+TEST_F(Obri, GnuFormatPointsAtTheLinesOfTheFile)
+{
+    // Main task from file line 4, task 1 ("Lift") from line 12: each error's line in the file.
+    QByteArray bytes = "[Task1]\r\n[TaskName:Main]\r\n[StartTask]\r\n"
+                       "STARTPROG\r\nGOTO;1\r\nARM;U;1O0\r\nENDPROG\r\n[EndTask]\r\n"
+                       "[Task2]\r\n[TaskName:Lift]\r\n[StartTask]\r\n"
+                       "BEEP\r\nLOOP 3\r\nWAIT;0\r\n[EndTask]\r\n";
+    for (int n = 3; n <= 10; ++n)
+        bytes += "[Task" + QByteArray::number(n) + "]\r\n[TaskName:]\r\n[StartTask]\r\n\r\n[EndTask]\r\n";
+    const QString path = file(u"two.obx"_s, bytes + "***EOF***\r\n");
+    const ObriRun gnu = obri({u"check"_s, u"--format=gnu"_s, path});
+    EXPECT_EQ(gnu.exitCode, 1);
+    const QByteArray p = path.toUtf8();
+    EXPECT_EQ(gnu.out, p + ":6: error 303: Parameter not accepted\n" +
+                           p + ":13: error 202: Command not formatted correctly\n" +
+                           p + ":14: error 303: Parameter not accepted\n");
+    EXPECT_EQ(gnu.err, "");
+    // The default output stays the checker's list.
+    EXPECT_TRUE(obri({u"check"_s, path}).out.startsWith("Error 303, Line 3, Task 0: "));
+    // A correct program prints nothing; an unknown format is a usage error.
+    EXPECT_EQ(obri({u"check"_s, u"--format=gnu"_s, m_example}).out, "");
+    EXPECT_EQ(obri({u"check"_s, u"--format=gnu"_s, m_example}).exitCode, 0);
+    EXPECT_EQ(obri({u"check"_s, u"--format=xml"_s, m_example}).exitCode, 2);
+}
+
 TEST_F(Obri, WiringComesFromOptionsOverTheSettingsStore)
 {
     const QString path = program("STARTPROG\r\nARM;U;5\r\nBASE;L;0\r\nENDPROG");

@@ -198,7 +198,7 @@ BrickVm::Step BrickVm::execute(int taskIndex, const QByteArray &code, int &pc)
         setPowers(u8(code, a), value(u8(code, a + 1), u8(code, a + 2)));
         break;
     case Op::PlaySound:
-        if (u8(code, a) <= 5)
+        if (u8(code, a) <= 5 && soundsTraced_)
             emitLine(QStringLiteral("sound %1").arg(u8(code, a)));
         break;
     case Op::StartTask:

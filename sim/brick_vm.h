@@ -31,6 +31,8 @@ class BrickVm
     explicit BrickVm(quint32 seed = 1);
 
     void setTraceSink(TraceSink sink) { trace_ = std::move(sink); }
+    // Sounds still play but write no trace line (a prediction that has enough of them).
+    void setSoundsTraced(bool traced) { soundsTraced_ = traced; }
     // The task bodies the machine runs (the selected program); nullptr = no program.
     void setProgram(const std::array<QByteArray, kTasks> *tasks) { program_ = tasks; }
 
@@ -127,6 +129,7 @@ class BrickVm
     bool poweredOff_ = false;
     int nextTask_ = 0;
     TraceSink trace_;
+    bool soundsTraced_ = true;
     bool paused_ = false;
     int pausedBy_ = -1;
     bool debugging_ = false; // breakpoints set or a step under way

@@ -1,7 +1,5 @@
 #include "counter_publisher.h"
 
-#include <algorithm>
-
 sim::BrickCounters CounterPublisher::countersOf(const BrickVm &vm)
 {
     sim::BrickCounters c;
@@ -14,31 +12,49 @@ sim::BrickCounters CounterPublisher::countersOf(const BrickVm &vm)
     return c;
 }
 
+// Both looks walk the brick's ten tasks without building anything: the host asks after
+// every turn of its loop, and most turns change nothing.
+bool CounterPublisher::sameTasks(const BrickVm &vm) const
+{
+    if (vm.paused() != m_last.paused || vm.pausedBy() != m_last.pausedBy)
+        return false;
+    size_t k = 0;
+    for (int task = 0; task < BrickVm::kTasks; ++task) {
+        if (!vm.taskRunning(task))
+            continue;
+        if (k >= m_last.tasks.size() || m_last.tasks[k].first != task)
+            return false;
+        ++k;
+    }
+    return k == m_last.tasks.size();
+}
+
+bool CounterPublisher::sameCounters(const BrickVm &vm) const
+{
+    for (const auto &[task, pc] : m_last.tasks)
+        if (vm.shownPc(task) != pc)
+            return false;
+    return true;
+}
+
 bool CounterPublisher::poll(const BrickVm &vm, const std::function<quint32()> &fingerprint,
                             double hostMs)
 {
-    sim::BrickCounters now = countersOf(vm);
-    now.fingerprint = m_last.fingerprint;
-    now.ms = m_last.ms;
-    if (now == m_last) {
-        m_held = false;
-        return false;
+    if (sameTasks(vm)) {
+        if (hostMs - m_lastAt < kIntervalMs) {
+            m_held = m_held || !sameCounters(vm);
+            return false;
+        }
+        if (sameCounters(vm)) {
+            m_held = false;
+            return false;
+        }
     }
-    const bool sameTasks =
-        now.paused == m_last.paused && now.pausedBy == m_last.pausedBy &&
-        now.tasks.size() == m_last.tasks.size() &&
-        std::equal(now.tasks.begin(), now.tasks.end(), m_last.tasks.begin(),
-                   [](const auto &a, const auto &b) { return a.first == b.first; });
-    if (sameTasks && hostMs - m_lastAt < kIntervalMs) {
-        m_held = true;
-        return false;
-    }
-    now.ms = vm.now();
-    now.fingerprint = fingerprint ? fingerprint() : 0;
-    m_last = now;
+    m_last = countersOf(vm);
+    m_last.fingerprint = fingerprint ? fingerprint() : 0;
     m_lastAt = hostMs;
     m_held = false;
-    sim::PublishBrickLine(sim::FormatCounters(now));
+    sim::PublishBrickLine(sim::FormatCounters(m_last));
     return true;
 }
 

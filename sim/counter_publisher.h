@@ -24,6 +24,9 @@ class CounterPublisher
     static sim::BrickCounters countersOf(const BrickVm &vm);
 
   private:
+    bool sameTasks(const BrickVm &vm) const;    // the same tasks run, pause unchanged
+    bool sameCounters(const BrickVm &vm) const; // ... each at the same instruction
+
     sim::BrickCounters m_last;
     double m_lastAt = -1e18;
     bool m_held = false;

@@ -95,10 +95,10 @@ RunPrediction PredictRun(const CompiledProgram &program, const MotorWiring &wiri
     arm::TraceReader reader;
     std::array<std::vector<Source>, arm::kOutputs> sources;
     vm.setTraceSink([&](const QString &line) {
-        if (p.run.sounds.size() >= size_t(kMaxSounds) && line.contains(" sound "_L1))
-            return;
         p.trace << line;
         reader.feedLine(line.toLatin1(), p.run, nullptr);
+        if (p.run.sounds.size() >= size_t(kMaxSounds))
+            vm.setSoundsTraced(false);
         const int task = vm.runningTask();
         const int source = task >= 0 ? program.lines[task].lineAt(vm.runningPc()) : 0;
         for (int o = 0; o < arm::kOutputs; ++o)

@@ -81,6 +81,11 @@ RunView::RunView(FrmMain &window, AppState &state, RcxControl &control, Settings
         if (m_watch.hasDownload() || !m_predicted.isEmpty() || !m_breakpoints.empty())
             m_textTimer->start();
     });
+    // The port may lead elsewhere after Initialize or a port choice: the commands follow.
+    auto *portWatch = new QTimer(this);
+    portWatch->setInterval(500);
+    connect(portWatch, &QTimer::timeout, this, &RunView::updateActions);
+    portWatch->start();
     m_listener = sim::AddBrickListener([this](const QString &line) {
         std::optional<sim::BrickCounters> counters = sim::ParseCounters(line);
         if (!counters)

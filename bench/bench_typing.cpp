@@ -5,7 +5,8 @@
 // of the window (task table, changed flag, row and column panels) and the repaint; the
 // second argument turns the editor's aids (colouring, live check, completion) off or on.
 // BM_LiveCheck is the check that runs once typing pauses, over ten tasks; BM_LoadEditor
-// puts a task of about 3 MB into the editor, as opening a program does.
+// puts a task of about 3 MB into the editor, as opening a program does (BM_LoadPlainEditor:
+// the same text in a bare text editor, for comparison).
 #include "document/task_table.h"
 #include "editor/live_check.h"
 #include "platform/settings_store.h"
@@ -133,6 +134,20 @@ void BM_LoadEditor(benchmark::State &state)
     window.hide();
 }
 
+// The same text in a bare text editor, as the window's editor was before it had a gutter.
+void BM_LoadPlainEditor(benchmark::State &state)
+{
+    QPlainTextEdit editor;
+    editor.setLineWrapMode(QPlainTextEdit::NoWrap);
+    editor.resize(480, 400);
+    editor.show();
+    const QString text = ProgramOfLines(300000);
+    for (auto _ : state) {
+        editor.setPlainText(text);
+        QCoreApplication::processEvents();
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_Typing)
@@ -141,6 +156,7 @@ BENCHMARK(BM_Typing)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveCheck)->Arg(32767)->ArgName("lines")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadEditor)->Arg(0)->Arg(1)->ArgName("aids")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadPlainEditor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {

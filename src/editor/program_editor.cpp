@@ -54,6 +54,11 @@ ProgramEditor::ProgramEditor(QWidget *parent) : QPlainTextEdit(parent)
     m_gutter = new LineGutter(this);
     connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { updateGutterWidth(); });
     connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect &rect, int dy) {
+        // Not inside the document's change that asked for the repaint: afterwards.
+        if (m_highlighter && !m_highlightQueued) {
+            m_highlightQueued = true;
+            QMetaObject::invokeMethod(this, &ProgramEditor::highlightShown, Qt::QueuedConnection);
+        }
         if (dy)
             m_gutter->scroll(0, dy);
         else
@@ -186,7 +191,17 @@ void ProgramEditor::replaceText(const QString &editorText)
 {
     m_lineSeparators = false;
     m_lineTableValid = false;
+    m_highlighter->setDeferred(true);
     setPlainText(editorText);
+    m_highlighter->setDeferred(false);
+    highlightShown();
+}
+
+void ProgramEditor::highlightShown()
+{
+    m_highlightQueued = false;
+    const int rows = viewport()->height() / std::max(1, fontMetrics().lineSpacing()) + 2;
+    m_highlighter->highlightUnseen(firstVisibleBlock(), std::max(rows, 100));
 }
 
 // A line separator (Shift+Return, or pasted) is a line break of the program text without

@@ -74,6 +74,7 @@ class ProgramEditor : public QPlainTextEdit
     void paintGutter(QPaintEvent *event);
     void gutterEvent(QEvent *event);
     void updateGutterWidth();
+    void highlightShown();
     void noteChange(int position, int added);
     void rebuildDecorations();
     int firstLineOf(const QTextBlock &block) const;
@@ -86,6 +87,7 @@ class ProgramEditor : public QPlainTextEdit
     QCompleter *m_completer = nullptr;
     QStringListModel *m_offered = nullptr;
     bool m_aids = true;
+    bool m_highlightQueued = false;
     QMap<QString, QList<EditorMark>> m_marks;
     QMap<int, EditorMark> m_topMark; // the mark whose icon each marked line shows
     bool m_lineSeparators = false;

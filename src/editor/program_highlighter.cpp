@@ -39,19 +39,19 @@ bool IsMotorLetter(QStringView word, QStringView field)
     return false;
 }
 
+// Colour alone (and an underline) marks a class: a bold or italic face could change the
+// width of a line, and the editor would then measure every line again.
 struct Look {
     QPalette::ColorRole role;
-    bool bold;
-    bool italic;
     bool underline;
 };
 // In ColourClass order.
 constexpr Look kLooks[] = {
-    {QPalette::Link, true, false, false},           // Command
-    {QPalette::Highlight, true, false, false},      // Separator
-    {QPalette::LinkVisited, false, false, false},   // Number
-    {QPalette::PlaceholderText, false, true, false}, // Remark
-    {QPalette::Text, false, true, true},            // NotCommand
+    {QPalette::Link, false},            // Command
+    {QPalette::Highlight, false},       // Separator
+    {QPalette::LinkVisited, false},     // Number
+    {QPalette::PlaceholderText, false}, // Remark
+    {QPalette::Text, true},             // NotCommand
 };
 } // namespace
 
@@ -103,9 +103,6 @@ void ProgramHighlighter::setPalette(const QPalette &palette)
         QTextCharFormat &format = m_formats[i];
         format = QTextCharFormat();
         format.setForeground(palette.color(look.role));
-        if (look.bold)
-            format.setFontWeight(QFont::Bold);
-        format.setFontItalic(look.italic);
         if (look.underline) {
             format.setUnderlineStyle(QTextCharFormat::DashUnderline);
             format.setUnderlineColor(palette.color(QPalette::PlaceholderText));
@@ -132,10 +129,23 @@ void ProgramHighlighter::quietRehighlight()
     rehighlight();
 }
 
+void ProgramHighlighter::highlightUnseen(QTextBlock block, int count)
+{
+    if (!m_on || !document())
+        return;
+    const QSignalBlocker quiet(document());
+    for (; block.isValid() && count > 0; block = block.next(), --count)
+        if (!block.userData())
+            rehighlightBlock(block);
+}
+
 void ProgramHighlighter::highlightBlock(const QString &text)
 {
-    if (!m_on)
+    if (!m_on || m_deferred)
         return;
+    // Marks the paragraph as coloured (its state stays, so no later paragraph is redone).
+    if (!currentBlockUserData())
+        setCurrentBlockUserData(new QTextBlockUserData);
     // A paragraph may hold several program lines, split by line separators.
     int start = 0;
     while (start <= text.size()) {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QStringView>
 #include <QSyntaxHighlighter>
+#include <QTextBlock>
 #include <QTextCharFormat>
 
 enum class ColourClass { Command, Separator, Number, Remark, NotCommand };
@@ -28,6 +29,10 @@ class ProgramHighlighter : public QSyntaxHighlighter
     void setColouring(bool on);
     bool colouring() const { return m_on; }
     void setPalette(const QPalette &palette);
+    // While deferred, new text is left plain; highlightUnseen colours it where it is shown,
+    // so a long task loads without colouring every line first.
+    void setDeferred(bool deferred) { m_deferred = deferred; }
+    void highlightUnseen(QTextBlock block, int count);
 
   protected:
     void highlightBlock(const QString &text) override;
@@ -36,5 +41,6 @@ class ProgramHighlighter : public QSyntaxHighlighter
     void quietRehighlight();
 
     bool m_on = true;
+    bool m_deferred = false;
     QTextCharFormat m_formats[5];
 };

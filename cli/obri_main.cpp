@@ -7,9 +7,10 @@
 
 #include "document/task_table.h"
 #include "language/checker.h"
+#include "language/compiled_program.h"
 #include "language/compiler.h"
-#include "rcx/bytecode_recorder.h"
 #include "rcx/call_log_control.h"
+#include "run_prediction.h"
 #include "virtual_port.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,7 @@ namespace
 const char *const kUsage =
     "usage: obri check [wiring] [--format=gnu] FILE.obx\n"
     "       obri compile [wiring] [--slot N] [--bytecode] FILE.obx\n"
+    "       obri predict [wiring] FILE.obx\n"
     "       obri plot [wiring] TRACE -o FILE.svg\n"
     "       obri download|run|stop|status|firmware ...\n"
     "       obri --help | --version\n"
@@ -54,22 +56,32 @@ int LoadAndCheck(const ObriArgs &args, TaskTable &table, bool printCorrect)
 
 int PrintByteCode(TaskTable &table, const ObriArgs &args)
 {
-    ByteCodeRecorder recorder;
-    CompileProgram(table, args.wiring, recorder, args.slot);
-    if (!recorder.errors().isEmpty()) {
-        for (const QString &error : recorder.errors())
-            PrintError(error);
+    const CompiledProgram program = CompileToByteCode(table, args.wiring, args.slot);
+    for (const QString &error : program.errors)
+        PrintError(error);
+    if (!program.ok())
         return 1;
-    }
-    QString out;
-    for (const ByteCodeRecorder::Task &task : recorder.tasks()) {
-        out += "task "_L1 + QString::number(task.number) + u':';
-        for (const char byte : task.code)
-            out += u' ' +
-                   QString::number(static_cast<unsigned char>(byte), 16).rightJustified(2, u'0');
-        out += u'\n';
-    }
-    PrintOut(out);
+    PrintOut(ByteCodeListing(program));
+    return 0;
+}
+
+// The program's run foretold on a private virtual brick: run time, motor times and every
+// end stop the arm is driven against. Warnings are not errors: exit 0.
+int Predict(const QStringList &rest)
+{
+    QString error;
+    const std::optional<ObriArgs> args = ParseObriArgs(rest, {}, &error);
+    if (!args)
+        return Usage(error);
+    TaskTable table;
+    if (const int exitCode = LoadAndCheck(*args, table, false); exitCode >= 0)
+        return exitCode;
+    const CompiledProgram program = CompileToByteCode(table, args->wiring);
+    for (const QString &problem : program.errors)
+        PrintError(problem);
+    if (!program.ok())
+        return 1;
+    PrintOut(PredictRun(program, args->wiring).report(args->wiring));
     return 0;
 }
 
@@ -135,6 +147,8 @@ int main(int argc, char **argv)
         return Check(args);
     if (command == "compile"_L1)
         return Compile(args);
+    if (command == "predict"_L1)
+        return Predict(args);
     if (command == "plot"_L1)
         return RunPlotCommand(args);
     static const QStringList kLinkCommands = {u"download"_s, u"run"_s, u"stop"_s, u"status"_s,

@@ -16,6 +16,7 @@
 #include "shell/lock_keys.h"
 #include "shell/main_window_tables.h"
 #include "shell/port_commands.h"
+#include "shell/run_view.h"
 #include "shell/port_devices.h"
 #include "shell/program_icon.h"
 #include "shell/window_metrics.h"
@@ -84,6 +85,9 @@ FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, 
     m_state.program.entries.setEditorSource([this] { return editorText(); });
 
     m_port = std::make_unique<PortCommands>(*this, state, control, settings);
+    // The run view follows what this window downloads; it lives as the window's child.
+    auto *runView = new RunView(*this, state, control, settings, *m_editor);
+    connect(m_port.get(), &PortCommands::programDownloaded, runView, &RunView::programDownloaded);
     m_documents = std::make_unique<DocumentCommands>(*this, state);
     registerCommands();
     setToolWindow(QStringLiteral("mnuToolsControl"), [this](QWidget *) {

@@ -2,6 +2,7 @@
 // reference sheet beside it, and the start-up steps that wait until it is up.
 #include "shell/frm_main.h"
 
+#include "editor/program_editor.h"
 #include "shell/app_state.h"
 #include "shell/frm_ref.h"
 #include "shell/main_window_tables.h"
@@ -9,7 +10,6 @@
 #include "shell/window_placement.h"
 
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QWindow>

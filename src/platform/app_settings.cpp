@@ -1,9 +1,22 @@
 #include "platform/app_settings.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace
 {
 // ReadSetting's default for ComPort: a stored copy of it counts as absent too.
 const QString kAbsentMarker = QStringLiteral("!!!");
+
+const QString kFoldersSection = QStringLiteral("Folders");
+
+// One key per FileKind, in its order.
+const char *const kFolderKeys[] = {"Program", "Firmware", "Timeline", "Trace"};
+
+QString FolderKey(FileKind kind)
+{
+    return QLatin1String(kFolderKeys[static_cast<int>(kind)]);
+}
 
 QString BooleanText(bool on)
 {
@@ -78,4 +91,15 @@ void AppSettings::setMotorWiring(const MotorWiring &wiring)
     m_store.WriteSetting(QStringLiteral("ArmInv"), BooleanText(wiring.ArmInv));
     m_store.WriteSetting(QStringLiteral("ClawMotor"), wiring.ClawMotor);
     m_store.WriteSetting(QStringLiteral("ClawInv"), BooleanText(wiring.ClawInv));
+}
+
+QString AppSettings::startFolder(FileKind kind) const
+{
+    const QString folder = m_store.ReadValue(kFoldersSection, FolderKey(kind));
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+void AppSettings::rememberFolder(FileKind kind, const QString &chosenFile)
+{
+    m_store.WriteValue(kFoldersSection, FolderKey(kind), QFileInfo(chosenFile).absolutePath());
 }

@@ -1,5 +1,5 @@
-// Typed access to the program's eight settings keys: their names, text formats and
-// defaults live here, so windows never spell a key or a default themselves.
+// Typed access to the program's eight settings keys and the file dialogs' folders: their
+// names, text formats and defaults live here, so windows never spell a key or a default.
 #pragma once
 
 #include "language/motor_wiring.h"
@@ -11,6 +11,9 @@
 // "True"/"False" in any case, or a whole number (non-zero is true); anything else is not a
 // Boolean.
 std::optional<bool> ParseBoolean(const QString &text);
+
+// The kinds of file whose dialogs start where the last one of that kind was chosen.
+enum class FileKind { Program, Firmware, Timeline, Trace };
 
 class AppSettings
 {
@@ -32,6 +35,13 @@ class AppSettings
     MotorWiring motorWiring() const;
     // Stores the six keys in the order BaseMotor, BaseInv, ArmMotor, ArmInv, ClawMotor, ClawInv.
     void setMotorWiring(const MotorWiring &wiring);
+
+    // The folder a file dialog for `kind` starts in: where such a file was last chosen, or
+    // the user's home when none was or that folder is gone. Kept in a section of its own,
+    // [Folders], so the eight keys above stay as they are.
+    QString startFolder(FileKind kind) const;
+    // Remembers the folder of `chosenFile` for the next dialog of its kind, in later runs too.
+    void rememberFolder(FileKind kind, const QString &chosenFile);
 
   private:
     SettingsStore &m_store;

@@ -73,6 +73,13 @@ const char *const kHeldWhileWaiting[] = {
     "About",
 };
 
+// A tooltip's command without the key in brackets: "New (Ctrl+N)" names "New".
+QString CommandName(const QString &tooltip)
+{
+    const qsizetype key = tooltip.indexOf(QLatin1String(" ("));
+    return key < 0 ? tooltip : tooltip.left(key);
+}
+
 } // namespace
 
 FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, QWidget *parent)
@@ -99,7 +106,7 @@ FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, 
     m_state.program.entries.setEditorSource([this] { return editorText(); });
 
     m_port = std::make_unique<PortCommands>(*this, state, control, settings);
-    m_documents = std::make_unique<DocumentCommands>(*this, state);
+    m_documents = std::make_unique<DocumentCommands>(*this, state, settings);
     registerCommands();
     setToolWindow(QStringLiteral("mnuToolsControl"), [this](QWidget *) {
         return std::make_unique<FrmControl>(*this, m_state, m_control);
@@ -198,7 +205,11 @@ void FrmMain::buildToolbar()
         button->setObjectName(key);
         button->setToolTip(QLatin1String(row.tooltip));
         setCommandEnabled(button, row.enabled);
-        m_toolbar->widgetForAction(button)->setObjectName(key);
+        QWidget *widget = m_toolbar->widgetForAction(button);
+        widget->setObjectName(key);
+        // A screen reader names the button by its command, as the tooltip does (the icon has
+        // no text to read).
+        widget->setAccessibleName(CommandName(button->toolTip()));
         connect(button, &QAction::triggered, this, [this, key] { toolbarClick(key); });
     }
     m_toolbar->setFixedHeight(std::max(Twips(kToolbarBand), m_toolbar->sizeHint().height()));
@@ -218,6 +229,7 @@ void FrmMain::buildEditorArea()
     const int width = Twips(kWindowWidth);
     m_errors = new QListWidget(area);
     m_errors->setObjectName(QStringLiteral("lstErrors"));
+    m_errors->setAccessibleName(QStringLiteral("Error console"));
     m_errors->addItem(kNoErrorsItem);
     // Whole rows only, as the designed list showed them: no row is cut by the status bar.
     const int frame = 2 * m_errors->frameWidth();
@@ -235,6 +247,7 @@ void FrmMain::buildEditorArea()
     // The editor lies over the list and hides it while the console is covered.
     m_editor = new QPlainTextEdit(area);
     m_editor->setObjectName(QStringLiteral("txtProgram"));
+    m_editor->setAccessibleName(QStringLiteral("Program editor"));
     m_editor->setGeometry(0, 0, width, Twips(kEditorFull));
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

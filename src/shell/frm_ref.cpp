@@ -24,6 +24,7 @@ FrmRef::FrmRef(QWidget *owner)
     setWindowTitle(QStringLiteral("OBRI Reference Sheet"));
 
     m_text->setObjectName(QStringLiteral("Text1"));
+    m_text->setAccessibleName(QStringLiteral("Reference sheet"));
     m_text->setReadOnly(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text->setFrameShape(QFrame::NoFrame);

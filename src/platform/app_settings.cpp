@@ -63,6 +63,17 @@ void AppSettings::setAutoInitialize(bool on)
     m_store.WriteSetting(QStringLiteral("AutoInitialize"), BooleanText(on));
 }
 
+QString AppSettings::startFolder(FileKind kind) const
+{
+    const QString folder = m_store.ReadValue(kFoldersSection, FolderKey(kind));
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+void AppSettings::rememberFolder(FileKind kind, const QString &chosenFile)
+{
+    m_store.WriteValue(kFoldersSection, FolderKey(kind), QFileInfo(chosenFile).absolutePath());
+}
+
 MotorWiring AppSettings::motorWiring() const
 {
     // Only "True" and "False" are ever written; a text that is no Boolean reads as not inverted.
@@ -93,13 +104,3 @@ void AppSettings::setMotorWiring(const MotorWiring &wiring)
     m_store.WriteSetting(QStringLiteral("ClawInv"), BooleanText(wiring.ClawInv));
 }
 
-QString AppSettings::startFolder(FileKind kind) const
-{
-    const QString folder = m_store.ReadValue(kFoldersSection, FolderKey(kind));
-    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
-}
-
-void AppSettings::rememberFolder(FileKind kind, const QString &chosenFile)
-{
-    m_store.WriteValue(kFoldersSection, FolderKey(kind), QFileInfo(chosenFile).absolutePath());
-}

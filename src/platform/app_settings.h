@@ -1,5 +1,5 @@
-// Typed access to the program's eight settings keys and the file dialogs' folders: their
-// names, text formats and defaults live here, so windows never spell a key or a default.
+// Typed access to the program's eight settings keys: their names, text formats and
+// defaults live here, so windows never spell a key or a default themselves.
 #pragma once
 
 #include "language/motor_wiring.h"
@@ -30,18 +30,18 @@ class AppSettings
     std::optional<bool> autoInitialize() const;
     void setAutoInitialize(bool on);
 
+    // The folder a file dialog for `kind` starts in: where such a file was last chosen, or
+    // the user's home when none was or that folder is gone. Kept in a section of its own,
+    // [Folders], so the eight keys stay as they are.
+    QString startFolder(FileKind kind) const;
+    // Remembers the folder of `chosenFile` for the next dialog of its kind, in later runs too.
+    void rememberFolder(FileKind kind, const QString &chosenFile);
+
     // The six motor keys with their defaults ("0", "False", "1", "False", "2", "False"); a
     // motor value other than X, 0, 1 or 2 reads as that motor's default.
     MotorWiring motorWiring() const;
     // Stores the six keys in the order BaseMotor, BaseInv, ArmMotor, ArmInv, ClawMotor, ClawInv.
     void setMotorWiring(const MotorWiring &wiring);
-
-    // The folder a file dialog for `kind` starts in: where such a file was last chosen, or
-    // the user's home when none was or that folder is gone. Kept in a section of its own,
-    // [Folders], so the eight keys above stay as they are.
-    QString startFolder(FileKind kind) const;
-    // Remembers the folder of `chosenFile` for the next dialog of its kind, in later runs too.
-    void rememberFolder(FileKind kind, const QString &chosenFile);
 
   private:
     SettingsStore &m_store;

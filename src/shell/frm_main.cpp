@@ -73,13 +73,6 @@ const char *const kHeldWhileWaiting[] = {
     "About",
 };
 
-// A tooltip's command without the key in brackets: "New (Ctrl+N)" names "New".
-QString CommandName(const QString &tooltip)
-{
-    const qsizetype key = tooltip.indexOf(QLatin1String(" ("));
-    return key < 0 ? tooltip : tooltip.left(key);
-}
-
 } // namespace
 
 FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, QWidget *parent)
@@ -184,6 +177,16 @@ void FrmMain::buildMenus()
         }
     });
 }
+
+namespace
+{
+// A tooltip's command without the key in brackets: "New (Ctrl+N)" names "New".
+QString CommandName(const QString &tooltip)
+{
+    const qsizetype key = tooltip.indexOf(QLatin1String(" ("));
+    return key < 0 ? tooltip : tooltip.left(key);
+}
+} // namespace
 
 void FrmMain::buildToolbar()
 {

@@ -103,4 +103,3 @@ void AppSettings::setMotorWiring(const MotorWiring &wiring)
     m_store.WriteSetting(QStringLiteral("ClawMotor"), wiring.ClawMotor);
     m_store.WriteSetting(QStringLiteral("ClawInv"), BooleanText(wiring.ClawInv));
 }
-

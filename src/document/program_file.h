@@ -11,8 +11,8 @@
 // Windows-1252 cannot store. Does not touch ProgramSaved or FileName.
 bool WriteProgramFile(const QString &path, const TaskTable &table, QString *error);
 
-// Replaces the ten slots' names and texts with the file's; every text comes back with one
-// more CR LF than it was written with. CurrentTask, ProgramSaved and FileName stay.
+// Replaces the ten slots' names and texts with the file's; a file the writer made reads
+// back exactly as written. CurrentTask, ProgramSaved and FileName stay.
 bool ReadProgramFile(const QString &path, TaskTable &table, QString *error);
 
 // The same two on bytes in memory (the file functions wrap these).

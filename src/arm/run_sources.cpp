@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace arm
@@ -20,14 +22,27 @@ LiveFeed::~LiveFeed()
     sim::RemoveBrickListener(m_listener);
 }
 
-// Each brick counts its own time from its start; the line gets the feed's time instead.
+// Each brick counts its own time from its start. Its lines keep that time, shifted onto the
+// feed's clock when the first line arrives and again when a brick's clock starts over: the
+// time a line took to arrive must not stretch or shrink a move.
 void LiveFeed::arrived(const QString &line)
 {
     const qsizetype space = line.indexOf(u' ');
-    const QByteArray stamped =
-        QByteArray::number(m_clock.elapsed()) + line.mid(space < 0 ? line.size() : space).toUtf8();
+    bool ok = false;
+    const qint64 brickMs = QStringView(line).first(std::max<qsizetype>(space, 0)).toLongLong(&ok);
     const std::lock_guard lock(m_mutex);
-    m_pending += stamped + '\n';
+    qint64 stamp = m_clock.elapsed();
+    if (ok) {
+        if (!m_aligned || brickMs < m_lastBrickMs) {
+            m_offsetMs = std::max(stamp, m_lastStampMs) - brickMs;
+            m_aligned = true;
+        }
+        m_lastBrickMs = brickMs;
+        stamp = brickMs + m_offsetMs;
+    }
+    m_lastStampMs = std::max(m_lastStampMs, stamp);
+    m_pending += QByteArray::number(stamp) + line.mid(space < 0 ? line.size() : space).toUtf8() +
+                 '\n';
 }
 
 void LiveFeed::take(BrickRun &run)

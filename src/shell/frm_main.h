@@ -53,6 +53,8 @@ class FrmMain : public QMainWindow
     void BuildReferenceText();
 
     void setStatusText(const QString &text);
+    // Shows whether the link is the built-in virtual RCX, and offers its On button.
+    void updateLinkKind();
     QString statusText() const;
     QString taskPanelText() const;
     void setTaskPanel(const QString &text);
@@ -120,8 +122,8 @@ class FrmMain : public QMainWindow
     void applyPortState(int column);
     void setCommandEnabled(QAction *command, bool enabled);
     bool commandHeld(const QString &name) const;
-    // Asks whether to stop the transfer under way; true: stop it and close.
-    bool confirmStopTransfer(const QString &kind);
+    // Asks `question` about the transfer under way; true: stop it and close.
+    bool confirmStopTransfer(const QString &question);
     void editorChanged();
     void noteLineSeparators(int position, int added);
     void replaceEditorText(const QString &editorText);
@@ -155,6 +157,7 @@ class FrmMain : public QMainWindow
     QStatusBar *m_textInfo = nullptr;
     QLabel *m_panels[7] = {};
     QStatusBar *m_statusBar = nullptr;
+    QLabel *m_linkPanel = nullptr;
     QLabel *m_statusLabel = nullptr;
     QTimer *m_downloadTimer = nullptr;
     FrmRef *m_reference = nullptr;

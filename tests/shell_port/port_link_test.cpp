@@ -216,6 +216,8 @@ TEST_F(PortCommandsOverTheVirtualRcx, TheOnButtonSwitchesTheVirtualRcxOnAgain)
     ASSERT_TRUE(window.action("mnuToolsVirtualOn")->isEnabled());
     window.runMenuCommand("mnuToolsVirtualOn");
     EXPECT_EQ(window.statusText(), "Built-in virtual RCX switched on (COM4)");
+    // The Test's close of the port may still be on the link, which holds Initialize.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !control.isBusy(); }, 10000));
     window.runMenuCommand("mnuPortInitialize");
     EXPECT_EQ(window.statusText(), "Port initialized (COM4) with firmware");
 }

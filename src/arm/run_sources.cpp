@@ -41,8 +41,8 @@ void LiveFeed::arrived(const QString &line)
         stamp = brickMs + m_offsetMs;
     }
     m_lastStampMs = std::max(m_lastStampMs, stamp);
-    m_pending += QByteArray::number(stamp) + line.mid(space < 0 ? line.size() : space).toUtf8() +
-                 '\n';
+    m_pending +=
+        QByteArray::number(stamp) + line.mid(space < 0 ? line.size() : space).toUtf8() + '\n';
 }
 
 void LiveFeed::take(BrickRun &run)

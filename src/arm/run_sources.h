@@ -36,8 +36,8 @@ class LiveFeed
 
     QElapsedTimer m_clock;
     std::mutex m_mutex;
-    bool m_aligned = false;  // the brick's clock has an offset onto the feed's
-    qint64 m_offsetMs = 0;   // feed time minus brick time
+    bool m_aligned = false; // the brick's clock has an offset onto the feed's
+    qint64 m_offsetMs = 0;  // feed time minus brick time
     qint64 m_lastBrickMs = 0;
     qint64 m_lastStampMs = 0;
     QByteArray m_pending;

@@ -93,14 +93,14 @@ class PortCommands : public QObject
     AppState &m_state;
     RcxControl &m_control;
     SettingsStore &m_settings;
-    int m_commandDepth = 0;       // commands of ours waiting on the link, nested
-    bool m_stopRequested = false; // the window is closing: waiting commands give up
-    bool m_downloading = false;   // a Download is checking, testing or translating
-    QString m_downloadError;      // the error event that ended this Download's translation
+    int m_commandDepth = 0;           // commands of ours waiting on the link, nested
+    bool m_stopRequested = false;     // the window is closing: waiting commands give up
+    bool m_downloading = false;       // a Download is checking, testing or translating
+    QString m_downloadError;          // the error event that ended this Download's translation
     bool m_programHandedOver = false; // this Download's translation ended: the link sends it
-    bool m_downloadBusy = false;  // the hourglass a firmware download keeps until it is done
-    bool m_portInUse = false;     // communication is open on the control's port number
-    qint64 m_firmwareMs = 0;      // the control's estimate of the running firmware download
+    bool m_downloadBusy = false;      // the hourglass a firmware download keeps until it is done
+    bool m_portInUse = false;         // communication is open on the control's port number
+    qint64 m_firmwareMs = 0;          // the control's estimate of the running firmware download
     // A port chosen while another was in use: it counts from the next Initialize or Close,
     // so the texts always name the port the link talks to.
     std::optional<int> m_chosenPort;

@@ -233,8 +233,8 @@ void FrmControl::optionSelected(int index, int option)
 qint32 FrmControl::elapsedTime(int index) const
 {
     const qint64 ms = std::max<qint64>(0, m_clock.nowMs() - m_groups[size_t(index)].startedAt);
-    return qint32(std::min<qint64>(ms / kMoveTickMs * kUnitsPerTick,
-                                   std::numeric_limits<qint32>::max()));
+    return qint32(
+        std::min<qint64>(ms / kMoveTickMs * kUnitsPerTick, std::numeric_limits<qint32>::max()));
 }
 
 void FrmControl::timeFromHere(int index)

@@ -177,10 +177,8 @@ TEST(LiveFeed, StampsLinesWithTheBricksOwnTime)
         int arrivesAfterMs; // since the line before
         qint64 gapMs;       // after the line before, in the run; -1: at least 0
     } lines[] = {
-        {"5000 motor B on fwd 7", 0, -1},
-        {"5250 motor B off fwd 7", 40, 250},
-        {"5260 motor B on rev 7", 200, 10},
-        {"5700 motor B off rev 7", 0, 440},
+        {"5000 motor B on fwd 7", 0, -1},   {"5250 motor B off fwd 7", 40, 250},
+        {"5260 motor B on rev 7", 200, 10}, {"5700 motor B off rev 7", 0, 440},
         {"20 motor B on fwd 7", 30, -1}, // a new brick
         {"320 motor B off fwd 7", 0, 300},
     };

@@ -77,19 +77,22 @@ TEST_F(ProgramFile, ARoundTripWritesTheIdenticalFile)
         TaskTable table;
     } cases[] = {
         {"two tasks, no final line breaks", TwoTasks()},
-        {"start-up program", [] {
+        {"start-up program",
+         [] {
              TaskTable t;
              t.Tasks(1) = {u"Main"_s, StartupProgramText()};
              return t;
          }()},
-        {"empty lines, lone LF, odd name, text in an empty slot", [] {
+        {"empty lines, lone LF, odd name, text in an empty slot",
+         [] {
              TaskTable t = TwoTasks();
              t.Tasks(1).Text = u"\r\nSTARTPROG\r\n\r\nENDPROG\r\n\r\n"_s;
              t.Tasks(2) = {u"odd ] name]"_s, u"A\nB\r\n"_s};
              t.Tasks(5).Text = u"text of an empty slot"_s;
              return t;
          }()},
-        {"every slot named and empty", [] {
+        {"every slot named and empty",
+         [] {
              TaskTable t;
              for (int n = 1; n <= kSlotCount; ++n)
                  t.Tasks(n) = {u"T%1"_s.arg(n), QString()};

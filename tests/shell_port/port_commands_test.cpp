@@ -9,11 +9,11 @@
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QLabel>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -730,16 +730,46 @@ TEST_F(PortCommandsTest, AutomaticTakesTheVirtualRcxOnlyWithoutARealTower)
         int port;
         bool virtualShown;
     } cases[] = {
-        {"tower on COM1 with its RCX off", {4}, {{2, false}, {3, false}}, {}, {{4, kFirmware}},
-         "Error: Can't find port and/or RCX (COM1)", 1, false},
-        {"tower on COM3 with its RCX off", {1}, {{2, false}}, {}, {{1, kFirmware}},
-         "Error: Can't find port and/or RCX (COM3)", 3, false},
-        {"a serial port without a tower", {4}, {{1, false}, {2, false}}, {{3, false}},
-         {{4, kFirmware}}, "Port initialized (COM4) with firmware", 4, true},
-        {"virtual on COM1, no tower", {1}, {{2, false}, {3, false}, {4, false}}, {},
-         {{1, kFirmware}}, "Port initialized (COM1) with firmware", 1, true},
-        {"an RCX on a real tower", {4}, {{1, false}}, {}, {{2, kFirmware}, {4, kFirmware}},
-         "Port initialized (COM2) with firmware", 2, false},
+        {"tower on COM1 with its RCX off",
+         {4},
+         {{2, false}, {3, false}},
+         {},
+         {{4, kFirmware}},
+         "Error: Can't find port and/or RCX (COM1)",
+         1,
+         false},
+        {"tower on COM3 with its RCX off",
+         {1},
+         {{2, false}},
+         {},
+         {{1, kFirmware}},
+         "Error: Can't find port and/or RCX (COM3)",
+         3,
+         false},
+        {"a serial port without a tower",
+         {4},
+         {{1, false}, {2, false}},
+         {{3, false}},
+         {{4, kFirmware}},
+         "Port initialized (COM4) with firmware",
+         4,
+         true},
+        {"virtual on COM1, no tower",
+         {1},
+         {{2, false}, {3, false}, {4, false}},
+         {},
+         {{1, kFirmware}},
+         "Port initialized (COM1) with firmware",
+         1,
+         true},
+        {"an RCX on a real tower",
+         {4},
+         {{1, false}},
+         {},
+         {{2, kFirmware}, {4, kFirmware}},
+         "Port initialized (COM2) with firmware",
+         2,
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -172,7 +172,8 @@ TEST_F(PortCommandsOverTheVirtualRcx, AnErrorDuringADownloadStaysAndNothingIsDow
         QStringList tasks;
         const char *error;
     } cases[] = {
-        {"first task", {"STARTPROG\r\nGOTO;1\r\n" + tooLarge + "\r\nENDPROG", "BEEP"},
+        {"first task",
+         {"STARTPROG\r\nGOTO;1\r\n" + tooLarge + "\r\nENDPROG", "BEEP"},
          "Error #1103: "},
         {"middle task",
          {"STARTPROG\r\nGOTO;1\r\nGOTO;2\r\n" + loops(20) + "\r\nENDPROG", loops(13), "BEEP"},

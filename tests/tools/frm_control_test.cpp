@@ -296,9 +296,8 @@ TEST_F(ControlPanelTest, TheNextRecordingCountsARunningMoveFromStopRecord)
     state.program.ProgramSaved = true;
     run("Record Raise +600 StopRecord +400");
     EXPECT_EQ(program(), kStartup + FULL_POWER "ARM;U;60\r\nENDPROG\r\n");
-    const ModalAnswer no([](QWidget *box) {
-        qobject_cast<QMessageBox *>(box)->button(QMessageBox::No)->click();
-    });
+    const ModalAnswer no(
+        [](QWidget *box) { qobject_cast<QMessageBox *>(box)->button(QMessageBox::No)->click(); });
     run("Record");
     EXPECT_EQ(program(), kStartup + FULL_POWER "ARM;U;40\r\n");
 }
@@ -331,7 +330,9 @@ TEST_F(ControlPanelTest, RecordedTimesAreTheMotorsTimeOn)
     state.program.ProgramSaved = true;
     panel = std::make_unique<FrmControl>(*window, state, rcx.control);
     panel->show();
-    const auto settled = [&] { return QTest::qWaitFor([&] { return !rcx.control.isBusy(); }, 10000); };
+    const auto settled = [&] {
+        return QTest::qWaitFor([&] { return !rcx.control.isBusy(); }, 10000);
+    };
     run("Record");
     ASSERT_TRUE(settled());
     const qsizetype mark = rcx.trace().size();
@@ -356,7 +357,11 @@ TEST_F(ControlPanelTest, RecordedTimesAreTheMotorsTimeOn)
     ASSERT_EQ(recorded.size(), 2) << program().toStdString();
     for (int i = 0; i < 2; ++i) {
         const qint64 on = at[i + 1] - at[i];
-        SCOPED_TRACE(QStringLiteral("move %1: recorded %2 ms, on %3 ms").arg(i).arg(recorded[i]).arg(on).toStdString());
+        SCOPED_TRACE(QStringLiteral("move %1: recorded %2 ms, on %3 ms")
+                         .arg(i)
+                         .arg(recorded[i])
+                         .arg(on)
+                         .toStdString());
         EXPECT_LE(recorded[i], on + 10);
         EXPECT_GT(recorded[i], on - 50 - 10);
     }

@@ -23,8 +23,7 @@ class VirtualBrick
 {
   public:
     // `realClock`: the brick paces its replies and keeps real time, as a person sees it.
-    explicit VirtualBrick(const QString &tracePath, SimOptions options = {},
-                          bool realClock = false)
+    explicit VirtualBrick(const QString &tracePath, SimOptions options = {}, bool realClock = false)
     {
         options.fastClock = !realClock;
         options.tracePath = tracePath;

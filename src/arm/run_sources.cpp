@@ -22,16 +22,39 @@ LiveFeed::~LiveFeed()
     sim::RemoveBrickListener(m_listener);
 }
 
+double LiveFeed::clockMs() const
+{
+    const double elapsed = double(m_clock.nsecsElapsed()) / 1e6;
+    return (m_pausedSince >= 0 ? m_pausedSince : elapsed) - m_pausedMs;
+}
+
+double LiveFeed::nowMs() const
+{
+    const std::lock_guard lock(m_mutex);
+    return clockMs();
+}
+
 // Each brick counts its own time from its start. Its lines keep that time, shifted onto the
 // feed's clock when the first line arrives and again when a brick's clock starts over: the
-// time a line took to arrive must not stretch or shrink a move.
+// time a line took to arrive must not stretch or shrink a move. The program counters draw
+// nothing; they only tell when the brick pauses and goes on.
 void LiveFeed::arrived(const QString &line)
 {
+    const std::lock_guard lock(m_mutex);
+    if (const std::optional<sim::BrickCounters> counters = sim::ParseCounters(line)) {
+        const double elapsed = double(m_clock.nsecsElapsed()) / 1e6;
+        if (counters->paused && m_pausedSince < 0) {
+            m_pausedSince = elapsed;
+        } else if (!counters->paused && m_pausedSince >= 0) {
+            m_pausedMs += elapsed - m_pausedSince;
+            m_pausedSince = -1;
+        }
+        return;
+    }
     const qsizetype space = line.indexOf(u' ');
     bool ok = false;
     const qint64 brickMs = QStringView(line).first(std::max<qsizetype>(space, 0)).toLongLong(&ok);
-    const std::lock_guard lock(m_mutex);
-    qint64 stamp = m_clock.elapsed();
+    qint64 stamp = qint64(clockMs());
     if (ok) {
         if (!m_aligned || brickMs < m_lastBrickMs) {
             m_offsetMs = std::max(stamp, m_lastStampMs) - brickMs;

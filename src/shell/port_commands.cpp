@@ -476,6 +476,9 @@ void PortCommands::runDownload(bool runAfterwards)
     // An error event ends the translation: nothing of the program goes out after it.
     compileHooks.stopRequested = [this] { return m_stopRequested || !m_downloadError.isEmpty(); };
     CompileProgram(checked, wiring, m_control, checkedSlot(), compileHooks);
+    m_sent = checked;
+    m_sentWiring = wiring;
+    m_sentSlot = checkedSlot();
     m_programHandedOver = true;
     // The last task's error arrives as an event: take it while this download still counts.
     LetWindowPaint();
@@ -519,6 +522,7 @@ void PortCommands::downloadDone()
                 portText(u"Port initialized "_s, u": downloaded firmware successfully"_s));
     } else if (kind == kProgram) {
         m_window.setStatusText(portText(u"Port initialized "_s, u": program downloaded"_s));
+        emit programDownloaded(m_sent, m_sentWiring, m_sentSlot);
         m_control.playSound(5);
         if (run)
             m_control.startTask(0);

@@ -54,6 +54,14 @@ class VirtualPortBackend : public rcx::PortBackend
         return m_host->devicePath();
     }
 
+    bool pressOnButton() override
+    {
+        if (!m_host)
+            return false;
+        m_host->pressOnButton();
+        return true;
+    }
+
   private:
     VirtualPortHooks m_hooks;
     std::unique_ptr<VirtualRcxHost> m_host;

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace arm
@@ -32,8 +34,10 @@ double LiveFeed::nowMs() const
     return clockMs();
 }
 
-// Each brick counts its own time from its start; the line gets the feed's time instead.
-// The program counters draw nothing; they only tell when the brick pauses and goes on.
+// Each brick counts its own time from its start. Its lines keep that time, shifted onto the
+// feed's clock when the first line arrives and again when a brick's clock starts over: the
+// time a line took to arrive must not stretch or shrink a move. The program counters draw
+// nothing; they only tell when the brick pauses and goes on.
 void LiveFeed::arrived(const QString &line)
 {
     const std::lock_guard lock(m_mutex);
@@ -48,8 +52,20 @@ void LiveFeed::arrived(const QString &line)
         return;
     }
     const qsizetype space = line.indexOf(u' ');
-    m_pending += QByteArray::number(qint64(clockMs())) +
-                 line.mid(space < 0 ? line.size() : space).toUtf8() + '\n';
+    bool ok = false;
+    const qint64 brickMs = QStringView(line).first(std::max<qsizetype>(space, 0)).toLongLong(&ok);
+    qint64 stamp = qint64(clockMs());
+    if (ok) {
+        if (!m_aligned || brickMs < m_lastBrickMs) {
+            m_offsetMs = std::max(stamp, m_lastStampMs) - brickMs;
+            m_aligned = true;
+        }
+        m_lastBrickMs = brickMs;
+        stamp = brickMs + m_offsetMs;
+    }
+    m_lastStampMs = std::max(m_lastStampMs, stamp);
+    m_pending +=
+        QByteArray::number(stamp) + line.mid(space < 0 ? line.size() : space).toUtf8() + '\n';
 }
 
 void LiveFeed::take(BrickRun &run)

@@ -16,7 +16,8 @@ namespace arm
 {
 
 // Every virtual brick of this process, on one clock of its own that starts at zero when the
-// feed is made: a brick that restarts (port closed and opened again) continues the run.
+// feed is made. Each line keeps the brick's own spacing in time, so the live pose agrees with
+// the brick's trace; a brick that restarts (port closed and opened again) continues the run.
 class LiveFeed
 {
   public:
@@ -39,6 +40,10 @@ class LiveFeed
     mutable std::mutex m_mutex;
     double m_pausedMs = 0;       // time spent paused, left out of the clock
     double m_pausedSince = -1;   // while paused: when the pause began
+    bool m_aligned = false; // the brick's clock has an offset onto the feed's
+    qint64 m_offsetMs = 0;  // feed time minus brick time
+    qint64 m_lastBrickMs = 0;
+    qint64 m_lastStampMs = 0;
     QByteArray m_pending;
     TraceReader m_reader;
     int m_listener = 0;

@@ -191,7 +191,9 @@ bool ParseProgramFile(const QByteArray &bytes, TaskTable &table, QString *error,
         }
         if (startLines)
             (*startLines)[size_t(n - 1)] = lines.lineNumber();
-        for (;;) {
+        // The writer ends every text with one CR LF of its own: the lines are joined with
+        // CR LF between them, so a text comes back exactly as it was written.
+        for (bool first = true;; first = false) {
             if (lines.atEnd()) {
                 SetError(error, u"the block of [Task%1] has no [EndTask] line"_s.arg(n));
                 return false;
@@ -199,8 +201,9 @@ bool ParseProgramFile(const QByteArray &bytes, TaskTable &table, QString *error,
             const QStringView line = lines.next();
             if (line == kEndTask)
                 break;
+            if (!first)
+                slot.Text += "\r\n"_L1;
             slot.Text += line;
-            slot.Text += "\r\n"_L1;
         }
     }
     if (lines.atEnd()) {

@@ -16,8 +16,8 @@ bool WriteProgramFile(const QString &path, const TaskTable &table, QString *erro
 // is file line start + k.
 using TaskFileLines = std::array<int, kSlotCount>;
 
-// Replaces the ten slots' names and texts with the file's; every text comes back with one
-// more CR LF than it was written with. CurrentTask, ProgramSaved and FileName stay.
+// Replaces the ten slots' names and texts with the file's; a file the writer made reads
+// back exactly as written. CurrentTask, ProgramSaved and FileName stay.
 bool ReadProgramFile(const QString &path, TaskTable &table, QString *error,
                      TaskFileLines *startLines = nullptr);
 

@@ -158,5 +158,8 @@ void CompileProgram(TaskTable &table, const MotorWiring &wiring, RcxControl &con
         if (!table.Tasks(s).Name.isEmpty())
             compiler.compileTask(s, table.Tasks(s).Text);
     }
-    control.programComplete();
+    if (compiler.stopped())
+        control.abandonProgram();
+    else
+        control.programComplete();
 }

@@ -11,8 +11,8 @@ class RcxControl;
 struct CompileHooks : LanguageHooks {
     // Called just before each end task: the window sets DownloadKind to "Prog".
     std::function<void()> beforeEndTask;
-    // Asked after each pause for events: true ends the translation at once (the window that
-    // asked for the program is closing).
+    // Asked after each pause for events: true ends the translation at once and abandons the
+    // program (the window is closing, or the control reported an error).
     std::function<bool()> stopRequested;
     // Told before each line of a task is translated (slot 1-10, line 1-based), so a recorder
     // can tell which bytes each line produced; it makes no call on the control.

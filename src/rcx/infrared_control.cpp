@@ -175,6 +175,19 @@ QString InfraredControl::portLabel() const
     return m_override.isEmpty() ? QStringLiteral("COM%1").arg(m_port) : m_override;
 }
 
+bool InfraredControl::isBuiltInVirtual(int port) const
+{
+    return m_override.isEmpty() && rcx::hasPortBackend(rcx::portMapEntry(port));
+}
+
+bool InfraredControl::switchOnBuiltInVirtual()
+{
+    if (!isBuiltInVirtual(m_port))
+        return false;
+    const auto it = m_backends.find(rcx::portMapEntry(m_port));
+    return it != m_backends.end() && it->second->pressOnButton();
+}
+
 QString InfraredControl::resolveDevice(rcx::TowerKind *kind, QString *error)
 {
     if (!m_override.isEmpty()) {
@@ -353,6 +366,15 @@ void InfraredControl::sendDirect(const QByteArray &bytes)
         const LinkFault f = link ? link->direct(bytes) : LinkFault{LinkFault::PortNotOpen, notOpen};
         if (!f.ok() && f.code != LinkFault::Cancelled)
             reportError(f.code, f.text);
+    });
+}
+
+void InfraredControl::whenReached(std::function<void()> reached)
+{
+    sendHeldProgram();
+    // Not counted as link use: it sends nothing.
+    m_worker->post([this, reached = std::move(reached)](LinkSession *) {
+        QMetaObject::invokeMethod(this, reached, Qt::QueuedConnection);
     });
 }
 

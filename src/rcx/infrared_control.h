@@ -82,6 +82,10 @@ class InfraredControl : public RcxControl
     QString unlockFirmware(const QString &phrase) override;
     bool isBusy() const override;
     void programComplete() override;
+    void abandonProgram() override;
+    bool isBuiltInVirtual(int port) const override;
+    void whenReached(std::function<void()> reached) override;
+    bool switchOnBuiltInVirtual() override;
 
   private:
     struct Query;

@@ -79,6 +79,17 @@ void InfraredControl::programComplete()
     sendHeldProgram();
 }
 
+void InfraredControl::abandonProgram()
+{
+    if (!m_programOpen && !m_task)
+        return;
+    m_task.reset();
+    m_heldTasks.clear();
+    m_programFailed = true;
+    m_failedGeneration = m_generation;
+    updateBusy();
+}
+
 qint64 InfraredControl::heldEstimateMs() const
 {
     qint64 ms = m_programStarted ? 0 : rcx::RcxLink::estimateProgramStartMs();

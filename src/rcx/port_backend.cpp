@@ -29,6 +29,13 @@ void registerPortBackend(const QString &name, PortBackendMaker maker)
     r.makers[name] = std::move(maker);
 }
 
+bool hasPortBackend(const QString &name)
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> g(r.lock);
+    return r.makers.count(name) > 0;
+}
+
 std::unique_ptr<PortBackend> makePortBackend(const QString &name)
 {
     PortBackendMaker maker;

@@ -20,12 +20,16 @@ class PortBackend
     // Starts what serves the port when needed; the device to open, or empty with *error set.
     virtual QString devicePath(QString *error) = 0;
     virtual TowerKind towerKind() const { return TowerKind::Serial; }
+    // Presses the served brick's On-Off button; false when there is none or it has not started.
+    virtual bool pressOnButton() { return false; }
 };
 
 using PortBackendMaker = std::function<std::unique_ptr<PortBackend>()>;
 
 // Makes `name` a port; a later registration under the same name replaces the earlier one.
 void registerPortBackend(const QString &name, PortBackendMaker maker);
+// Whether a maker is registered under `name`.
+bool hasPortBackend(const QString &name);
 // A new backend for `name`; null when nothing is registered under it.
 std::unique_ptr<PortBackend> makePortBackend(const QString &name);
 

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 // Member numbers of the control's operations, as the program identifies them.
 enum class RcxMember : int {
     SerialPortNumber = 1,
@@ -102,9 +104,29 @@ class RcxControl : public QObject
     // link commands meanwhile. A control without a link is never busy.
     virtual bool isBusy() const { return false; }
 
+    // No member of the control: whether port `port` (1-4) leads to the built-in virtual RCX
+    // rather than to a tower.
+    virtual bool isBuiltInVirtual(int port) const
+    {
+        Q_UNUSED(port);
+        return false;
+    }
+    // No member of the control: presses the On-Off button of the built-in virtual RCX the
+    // port number leads to, waking it when it was switched off. False when the port leads
+    // elsewhere or that brick has not started.
+    virtual bool switchOnBuiltInVirtual() { return false; }
+
+    // No member of the control: runs `reached` on this thread once every command asked for
+    // before this call has gone out to the brick, so a caller can time what the brick does.
+    // A control without a link runs it at once.
+    virtual void whenReached(std::function<void()> reached) { reached(); }
+
     // No member of the control: the compiler calls it after a program's last end task. A
     // control that holds the tasks back until all of them assembled sends them now.
     virtual void programComplete() {}
+    // No member of the control: the compiler calls it when the translation stops early. The
+    // task being built and the tasks held are dropped; nothing more of the program goes out.
+    virtual void abandonProgram() {}
 
   signals:
     // After a firmware or task download; the two values are not read by the program.

@@ -63,8 +63,8 @@ bool DocumentCommands::PromptSaveChanges()
     box.setDefaultButton(QMessageBox::Yes);
     switch (box.exec()) {
     case QMessageBox::Yes:
-        // A cancelled file dialog still goes on; a failed write keeps the changes on screen.
-        return saveProgram() != SaveOutcome::Failed;
+        // Only a written file lets the caller go on: a cancelled or failed save keeps the work.
+        return saveProgram() == SaveOutcome::Saved;
     case QMessageBox::No:
         return true;
     default:

@@ -22,8 +22,9 @@ class DocumentCommands
     void save();
     void saveAs();
 
-    // Asks "Save Changes" (Yes/No/Cancel). True: the caller goes on. Yes saves first; a save
-    // the user cancels still goes on, a save that could not write stops the caller.
+    // Asks "Save Changes" (Yes/No/Cancel). True: the caller goes on. Yes saves first, and
+    // goes on only when the file was written: a save the user cancels, or one that could not
+    // write, stops the caller as Cancel does.
     bool PromptSaveChanges();
 
     // Replaces the program with one main task holding `mainText`.

@@ -83,6 +83,9 @@ FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, 
         return std::make_unique<FrmControl>(*this, m_state, m_control);
     });
     setToolWindow(QStringLiteral("mnuToolsDiagnostics"), [this](QWidget *owner) {
+        // A panel that opens communication itself opens the port the user chose last.
+        if (action(QStringLiteral("mnuPortInitialize"))->isEnabled())
+            m_port->adoptChosenPort();
         return std::make_unique<FrmDiagnostic>(
             m_control, [this] { return action(QStringLiteral("mnuPortInitialize"))->isEnabled(); },
             owner);
@@ -271,6 +274,12 @@ void FrmMain::buildStatusBars()
     m_statusBar->setSizeGripEnabled(false);
     m_statusLabel = new QLabel(QStringLiteral("Port not open"), m_statusBar);
     m_statusBar->addWidget(m_statusLabel, 1);
+    // The built-in virtual RCX moves no real arm: a link to it says so at all times.
+    m_linkPanel = new QLabel(tr("Virtual RCX"), m_statusBar);
+    m_linkPanel->setObjectName(QStringLiteral("lblVirtualRcx"));
+    m_linkPanel->setToolTip(tr("The port leads to the built-in virtual RCX, not to a tower"));
+    m_linkPanel->hide();
+    m_statusBar->addPermanentWidget(m_linkPanel);
     m_statusBar->setFixedHeight(
         std::max(Twips(kStatusBarHeight), m_statusBar->sizeHint().height()));
     setStatusBar(m_statusBar);
@@ -304,6 +313,7 @@ void FrmMain::registerCommands()
         {QStringLiteral("mnuToolsControl"),
          [this] { openToolWindow(QStringLiteral("mnuToolsControl")); }},
         {QStringLiteral("mnuToolsMotors"), [this] { changeMotorSettings(); }},
+        {QStringLiteral("mnuToolsVirtualOn"), [&port] { port.switchOnVirtualRcx(); }},
         {QStringLiteral("mnuViewError"), [this] { toggleErrorConsole(); }},
         {QStringLiteral("mnuViewEditorAids"), [this] { setEditorAids(!m_editor->aidsEnabled()); }},
         {QStringLiteral("mnuViewArm"), [this] { arm::ShowVirtualArm(this, m_settings); }},
@@ -405,6 +415,14 @@ bool FrmMain::eventFilter(QObject *watched, QEvent *event)
 void FrmMain::setStatusText(const QString &text)
 {
     m_statusLabel->setText(text);
+    updateLinkKind();
+}
+void FrmMain::updateLinkKind()
+{
+    if (!m_port)
+        return;
+    m_linkPanel->setVisible(m_port->virtualLinkInUse());
+    setCommandEnabled(action(QStringLiteral("mnuToolsVirtualOn")), m_port->virtualPortChosen());
 }
 QString FrmMain::statusText() const
 {
@@ -527,14 +545,8 @@ void FrmMain::endBusy()
     }
 }
 
-bool FrmMain::confirmStopTransfer(const QString &kind)
+bool FrmMain::confirmStopTransfer(const QString &text)
 {
-    const QString text =
-        kind == QLatin1String("Firm")
-            ? QStringLiteral("Firmware is being downloaded to the RCX. Stopping the download "
-                             "leaves the RCX without firmware.\n\nStop the download and close?")
-            : QStringLiteral("A program is being downloaded to the RCX. Stopping the download "
-                             "leaves its program slot empty.\n\nStop the download and close?");
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Ximora2"), text,
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setObjectName(QStringLiteral("StopTransferQuestion"));
@@ -544,8 +556,8 @@ bool FrmMain::confirmStopTransfer(const QString &kind)
 
 void FrmMain::closeEvent(QCloseEvent *event)
 {
-    const QString transfer = m_port->transferUnderWay();
-    if (!transfer.isEmpty() && !confirmStopTransfer(transfer)) {
+    const QString question = m_port->stopTransferQuestion();
+    if (!question.isEmpty() && !confirmStopTransfer(question)) {
         event->ignore();
         return;
     }

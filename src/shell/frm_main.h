@@ -55,6 +55,8 @@ class FrmMain : public QMainWindow
     void BuildReferenceText();
 
     void setStatusText(const QString &text);
+    // Shows whether the link is the built-in virtual RCX, and offers its On button.
+    void updateLinkKind();
     QString statusText() const;
     QString taskPanelText() const;
     void setTaskPanel(const QString &text);
@@ -131,8 +133,8 @@ class FrmMain : public QMainWindow
     void applyPortState(int column);
     void setCommandEnabled(QAction *command, bool enabled);
     bool commandHeld(const QString &name) const;
-    // Asks whether to stop the transfer under way; true: stop it and close.
-    bool confirmStopTransfer(const QString &kind);
+    // Asks `question` about the transfer under way; true: stop it and close.
+    bool confirmStopTransfer(const QString &question);
     void editorChanged();
     void replaceEditorText(const QString &editorText);
     void updateCaretPanels();
@@ -176,6 +178,7 @@ class FrmMain : public QMainWindow
     QStatusBar *m_textInfo = nullptr;
     QLabel *m_panels[7] = {};
     QStatusBar *m_statusBar = nullptr;
+    QLabel *m_linkPanel = nullptr;
     QLabel *m_statusLabel = nullptr;
     QLabel *m_lineError = nullptr;   // the live check's error on the caret line
     QLabel *m_otherErrors = nullptr; // the live check's count of errors in other tasks

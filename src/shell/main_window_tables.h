@@ -73,6 +73,7 @@ inline const MenuRow kMenuRows[] = {
     {"mnuTools", "mnuToolsDiagnostics", "RCX &Diagnostics", "F9", 0},
     {"mnuTools", "mnuToolsControl", "RCX Direct &Control", "F11", 0},
     {"mnuTools", "mnuToolsMotors", "Change &Motor Settings", "", 0},
+    {"mnuTools", "mnuToolsVirtualOn", "Switch On &Virtual RCX", "", Disabled},
     {"", "mnuView", "&View", "", Submenu},
     {"mnuView", "mnuViewError", "&Error Console", "", Checkable},
     {"mnuView", "mnuViewArm", "Virtual &Arm", "", 0},

@@ -6,6 +6,7 @@
 #include "platform/app_settings.h"
 #include "platform/settings_store.h"
 #include "rcx/rcx_control.h"
+#include "rcx/rcx_link.h"
 #include "shell/app_state.h"
 #include "shell/frm_main.h"
 
@@ -116,6 +117,30 @@ QString PortCommands::transferUnderWay() const
     return m_downloading ? kProgram : QString();
 }
 
+QString PortCommands::stopTransferQuestion() const
+{
+    const QString kind = transferUnderWay();
+    if (kind.isEmpty())
+        return {};
+    QString what;
+    if (kind == kFirmware)
+        what = u"Firmware is being downloaded to the RCX. Stopping the download leaves the RCX "
+               u"without firmware."_s;
+    else if (m_downloading && !m_programHandedOver)
+        what = u"A program download is being prepared; nothing has been sent to the RCX yet. "
+               u"Stopping it leaves the RCX as it is."_s;
+    else
+        what = u"A program is being downloaded to the RCX. Stopping the download leaves its "
+               u"program slot empty."_s;
+    return what + u"\n\nStop the download and close?"_s;
+}
+
+void PortCommands::adoptChosenPort()
+{
+    if (m_chosenPort && !linkBusy())
+        closeLink();
+}
+
 void PortCommands::stopAll()
 {
     m_stopRequested = true;
@@ -150,6 +175,7 @@ void PortCommands::closeLink()
         m_chosenPort.reset();
     }
     endDownload();
+    m_window.updateLinkKind();
 }
 
 void PortCommands::selectPort(int index)
@@ -168,6 +194,7 @@ void PortCommands::selectPort(int index)
         if (QAction *port = item(u"mnuPortSelectNums_%1"_s.arg(i)))
             port->setChecked(i == index);
     AppSettings(m_settings).setComPort(index);
+    m_window.updateLinkKind();
 }
 
 void PortCommands::toggleInitializeOnStartup()
@@ -190,6 +217,30 @@ void PortCommands::showInitialized(const QString &version)
     }
 }
 
+bool PortCommands::virtualPortChosen() const
+{
+    return m_control.isBuiltInVirtual(m_control.serialPortNumber());
+}
+
+QString PortCommands::switchOnHint() const
+{
+    return virtualPortChosen()
+               ? u" - the built-in virtual RCX may be switched off: Tools > Switch On Virtual RCX"_s
+               : QString();
+}
+
+QString PortCommands::silenceHint(int number) const
+{
+    const bool silent = number == rcx::LinkFault::NoReply || number == rcx::LinkFault::Unconfirmed;
+    return silent ? switchOnHint() : QString();
+}
+
+void PortCommands::switchOnVirtualRcx()
+{
+    if (virtualPortChosen() && m_control.switchOnBuiltInVirtual())
+        m_window.setStatusText(portText(u"Built-in virtual RCX switched on "_s));
+}
+
 void PortCommands::initialize()
 {
     const CommandScope waiting(*this);
@@ -206,36 +257,57 @@ void PortCommands::initialize()
         m_portInUse = true;
         const QString version = m_control.versionText();
         if (version.isEmpty())
-            m_window.setStatusText(portText(u"Port not open (RCX not found) "_s));
+            m_window.setStatusText(portText(u"Port not open (RCX not found) "_s) + switchOnHint());
         else
             showInitialized(version);
         return;
     }
 
     // Automatic: COM1 to COM4 in turn, letting the window paint after each failure. A port
-    // that opened without an RCX is left open.
+    // that opened without an RCX is left open. The built-in virtual RCX comes after the real
+    // ports, and only when none of them has a tower: a tower whose RCX is off must not make
+    // the virtual RCX stand in for the real arm.
     m_chosenPort.reset();
     announceInitialize();
     LetWindowPaint();
-    for (int port = 1; port <= kPortCount && !m_stopRequested; ++port) {
-        m_control.setSerialPortNumber(port);
-        if (!m_control.openCommunication()) {
-            m_window.setStatusText(portText(u"Error: Can't open port "_s));
-            LetWindowPaint();
-            m_window.SetupNoRCX();
-            continue;
+    bool anyVirtual = false;
+    for (int port = 1; port <= kPortCount; ++port)
+        anyVirtual = anyVirtual || m_control.isBuiltInVirtual(port);
+    std::optional<int> towerPort;
+    bool virtualSilent = false; // the built-in virtual RCX opened but did not answer
+    for (const bool virtualPass : {false, true}) {
+        for (int port = 1; port <= kPortCount && !m_stopRequested; ++port) {
+            if (m_control.isBuiltInVirtual(port) != virtualPass || (virtualPass && towerPort))
+                continue;
+            m_control.setSerialPortNumber(port);
+            if (!m_control.openCommunication()) {
+                m_window.setStatusText(portText(u"Error: Can't open port "_s));
+                LetWindowPaint();
+                m_window.SetupNoRCX();
+                continue;
+            }
+            m_portInUse = true;
+            const QString version = m_control.versionText();
+            if (version.isEmpty()) {
+                if (anyVirtual && !virtualPass && !towerPort && m_control.towerWorking())
+                    towerPort = port;
+                virtualSilent = virtualPass;
+                m_window.setStatusText(portText(u"Port not open (RCX not found) "_s) +
+                                       switchOnHint());
+                LetWindowPaint();
+                continue;
+            }
+            showInitialized(version);
+            return;
         }
-        m_portInUse = true;
-        const QString version = m_control.versionText();
-        if (version.isEmpty()) {
-            m_window.setStatusText(portText(u"Port not open (RCX not found) "_s));
-            LetWindowPaint();
-            continue;
-        }
-        showInitialized(version);
-        return;
     }
-    m_window.setStatusText(portText(u"Error: Can't find port and/or RCX "_s));
+    // A tower whose RCX did not answer: the search ends on the tower's port.
+    if (towerPort && m_control.serialPortNumber() != *towerPort) {
+        closeLink();
+        m_control.setSerialPortNumber(*towerPort);
+    }
+    m_window.setStatusText(portText(u"Error: Can't find port and/or RCX "_s) +
+                           (virtualSilent ? switchOnHint() : QString()));
     m_window.SetupNoRCX();
 }
 
@@ -265,7 +337,7 @@ void PortCommands::runTest()
     else if (!m_control.rcxFound())
         failure = u"Error: No RCX found "_s;
     if (!failure.isEmpty()) {
-        m_window.setStatusText(portText(failure));
+        m_window.setStatusText(portText(failure) + switchOnHint());
         m_state.PortTestFailed = true;
         closeLink();
         m_window.SetupNoRCX();
@@ -304,7 +376,7 @@ void PortCommands::refreshPortStatus()
     }
     const QString version = m_control.versionText();
     if (version.isEmpty()) {
-        m_window.setStatusText(portText(u"Port not open (RCX not found) "_s));
+        m_window.setStatusText(portText(u"Port not open (RCX not found) "_s) + switchOnHint());
         m_window.SetupNoRCX();
         return;
     }
@@ -372,6 +444,8 @@ void PortCommands::runDownload(bool runAfterwards)
 {
     const CommandScope waiting(*this);
     m_downloading = true;
+    m_programHandedOver = false;
+    m_downloadError.clear();
     const auto done = qScopeGuard([this] { m_downloading = false; });
     // The run flag belongs to this download alone: every way it ends clears it.
     m_state.RunAfterDownload = runAfterwards;
@@ -412,11 +486,17 @@ void PortCommands::runDownload(bool runAfterwards)
     compileHooks.upperCaseEditor = checkHooks.upperCaseEditor;
     compileHooks.processEvents = LetWindowPaint;
     compileHooks.beforeEndTask = [this] { m_state.DownloadKind = kProgram; };
-    compileHooks.stopRequested = [this] { return m_stopRequested; };
+    // An error event ends the translation: nothing of the program goes out after it.
+    compileHooks.stopRequested = [this] { return m_stopRequested || !m_downloadError.isEmpty(); };
     CompileProgram(checked, wiring, m_control, checkedSlot(), compileHooks);
     m_sent = checked;
     m_sentWiring = wiring;
     m_sentSlot = checkedSlot();
+    m_programHandedOver = true;
+    // The last task's error arrives as an event: take it while this download still counts.
+    LetWindowPaint();
+    if (!m_downloadError.isEmpty())
+        m_window.setStatusText(m_downloadError);
 }
 
 void PortCommands::selectSlot(int index)
@@ -464,7 +544,17 @@ void PortCommands::downloadDone()
 
 void PortCommands::controlError(int number, const QString &text)
 {
-    m_window.setStatusText("Error #"_L1 + QString::number(number) + ": "_L1 + text);
+    QString shown = "Error #"_L1 + QString::number(number) + ": "_L1 + text + silenceHint(number);
+    if (m_downloading) {
+        // The first error of a download is its cause; the translation stops on it, before
+        // anything of the program reached the brick.
+        if (!m_downloadError.isEmpty())
+            return;
+        shown += u" (nothing was downloaded)"_s;
+        m_downloadError = shown;
+        m_state.RunAfterDownload = false;
+    }
+    m_window.setStatusText(shown);
     // The error ended the download: its countdown must not overwrite the error.
     if (!m_state.DownloadKind.isEmpty())
         endDownload();

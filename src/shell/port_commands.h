@@ -40,6 +40,17 @@ class PortCommands : public QObject
     void startProgram();
     void stopProgram();
     void refreshPortStatus();
+    // Presses the On-Off button of the built-in virtual RCX the port leads to.
+    void switchOnVirtualRcx();
+
+    // The control's port leads to the built-in virtual RCX; and communication is open on it.
+    bool virtualPortChosen() const;
+    bool virtualLinkInUse() const { return m_portInUse && virtualPortChosen(); }
+    // What a text about an RCX that does not answer adds on the built-in virtual RCX's port:
+    // how to switch it on. Empty on other ports.
+    QString switchOnHint() const;
+    // The same for the error event `number`: only errors of a brick that did not answer.
+    QString silenceHint(int number) const;
 
     // One of these commands is waiting on the link; the window takes events meanwhile.
     bool commandWaiting() const { return m_commandDepth > 0; }
@@ -47,6 +58,12 @@ class PortCommands : public QObject
     bool linkBusy() const;
     // What would be lost if the program ended now: "Firm", "Prog" or empty.
     QString transferUnderWay() const;
+    // The question to ask before the program ends during a transfer, saying what stopping it
+    // would do; empty when nothing is under way.
+    QString stopTransferQuestion() const;
+    // A port chosen while another was in use becomes the control's port now, closing the old
+    // one (a window is about to open communication on its own). Nothing while the link is busy.
+    void adoptChosenPort();
     // Ends whatever uses the link (the window is closing): the waiting command gives up,
     // a transfer stops and the port closes.
     void stopAll();
@@ -85,12 +102,14 @@ class PortCommands : public QObject
     AppState &m_state;
     RcxControl &m_control;
     SettingsStore &m_settings;
-    int m_commandDepth = 0;       // commands of ours waiting on the link, nested
-    bool m_stopRequested = false; // the window is closing: waiting commands give up
-    bool m_downloading = false;   // a Download is checking, testing or translating
-    bool m_downloadBusy = false;  // the hourglass a firmware download keeps until it is done
-    bool m_portInUse = false;     // communication is open on the control's port number
-    qint64 m_firmwareMs = 0;      // the control's estimate of the running firmware download
+    int m_commandDepth = 0;           // commands of ours waiting on the link, nested
+    bool m_stopRequested = false;     // the window is closing: waiting commands give up
+    bool m_downloading = false;       // a Download is checking, testing or translating
+    QString m_downloadError;          // the error event that ended this Download's translation
+    bool m_programHandedOver = false; // this Download's translation ended: the link sends it
+    bool m_downloadBusy = false;      // the hourglass a firmware download keeps until it is done
+    bool m_portInUse = false;         // communication is open on the control's port number
+    qint64 m_firmwareMs = 0;          // the control's estimate of the running firmware download
     // A port chosen while another was in use: it counts from the next Initialize or Close,
     // so the texts always name the port the link talks to.
     std::optional<int> m_chosenPort;

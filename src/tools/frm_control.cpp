@@ -4,6 +4,7 @@
 #include "shell/app_state.h"
 #include "shell/document_commands.h"
 #include "shell/frm_main.h"
+#include "shell/port_commands.h"
 #include "shell/window_metrics.h"
 #include "tools/panel_timer.h"
 
@@ -11,9 +12,13 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
+
+#include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -100,6 +105,7 @@ FrmControl::FrmControl(FrmMain &main, AppState &state, RcxControl &control, Pane
     connect(m_cmdRecord, &QPushButton::clicked, this, &FrmControl::record);
     connect(m_cmdStop, &QPushButton::clicked, this, [this] {
         userAction();
+        recordRunningMoves();
         StopRecording();
     });
     connect(cmdClose, &QPushButton::clicked, this, &FrmControl::closePanel);
@@ -109,7 +115,8 @@ FrmControl::FrmControl(FrmMain &main, AppState &state, RcxControl &control, Pane
     m_lblStatus->setObjectName(QStringLiteral("lblStatus"));
     m_lblStatus->setGeometry(TwipsRect(kMargin, kStatusTop, kWidth - 2 * kMargin, kStatusHeight));
     connect(&control, &RcxControl::errorOccurred, this, [this](int number, const QString &text) {
-        m_lblStatus->setText(QStringLiteral("Error #%1: %2").arg(number).arg(text));
+        m_lblStatus->setText(QStringLiteral("Error #%1: %2").arg(number).arg(text) +
+                             m_main.portCommands().silenceHint(number));
     });
 
     // Opening: all off, every group at Stop (nothing is recorded yet), full power.
@@ -177,8 +184,9 @@ void FrmControl::buildGroup(int index)
     });
 
     group.timer = m_clock.createTimer(kMoveTickMs, QStringLiteral("tmr%1").arg(stem), this);
+    // The counter follows the clock, not the number of ticks: a late or lost tick loses no time.
     connect(group.timer, &PanelTimer::timeout, this,
-            [this, index] { m_groups[size_t(index)].time += kUnitsPerTick; });
+            [this, index] { m_groups[size_t(index)].time = elapsedTime(index); });
 
     // A motor wired to no output cannot move: its group stays greyed, so nothing it would
     // record can make the program fail its check.
@@ -192,9 +200,12 @@ void FrmControl::optionSelected(int index, int option)
 {
     Group &group = m_groups[size_t(index)];
     const QString &motor = *group.motor;
+    if (group.timer->isEnabled())
+        group.time = elapsedTime(index);
     if (option == 1) {
         recordMove(index, group.secondMove ? 2 : 0);
         group.time = 0;
+        group.move++;
         group.timer->setEnabled(false);
         m_control.motorsOff(motor);
         return;
@@ -203,15 +214,63 @@ void FrmControl::optionSelected(int index, int option)
     const int previous = option == 0 ? 2 : 0;
     if (group.time > 0)
         recordMove(index, previous);
+    // A running motor turns when the direction arrives; a stopped one starts with motors on.
+    const bool turning = group.timer->isEnabled();
     group.time = 0;
     group.timer->setEnabled(true);
     group.secondMove = option == 2;
+    if (turning)
+        timeFromHere(index);
     const bool forward = (option == 0) != *group.inverted;
     if (forward)
         m_control.setForward(motor);
     else
         m_control.setReverse(motor);
+    if (!turning)
+        timeFromHere(index);
     m_control.motorsOn(motor);
+}
+
+qint32 FrmControl::elapsedTime(int index) const
+{
+    const qint64 ms = std::max<qint64>(0, m_clock.nowMs() - m_groups[size_t(index)].startedAt);
+    return qint32(
+        std::min<qint64>(ms / kMoveTickMs * kUnitsPerTick, std::numeric_limits<qint32>::max()));
+}
+
+void FrmControl::timeFromHere(int index)
+{
+    Group &group = m_groups[size_t(index)];
+    // Until the link says the commands before went out, the move counts from the click.
+    group.startedAt = m_clock.nowMs();
+    const int move = ++group.move;
+    const QPointer<FrmControl> self(this);
+    m_control.whenReached([self, index, move] {
+        if (!self)
+            return;
+        Group &g = self->m_groups[size_t(index)];
+        if (g.move == move)
+            g.startedAt = self->m_clock.nowMs();
+    });
+}
+
+void FrmControl::recordRunningMoves()
+{
+    for (int g = 0; g < 3; ++g) {
+        Group &group = m_groups[size_t(g)];
+        if (!group.timer->isEnabled())
+            continue;
+        group.time = elapsedTime(g);
+        recordMove(g, group.secondMove ? 2 : 0);
+        group.startedAt += qint64(group.time) * 10;
+        group.time = 0;
+    }
+}
+
+void FrmControl::recordPower(int index, int power)
+{
+    if (*m_groups[size_t(index)].motor != QLatin1String("X"))
+        RecordLine(QStringLiteral("%1;P;%2").arg(QLatin1String(kDesigns[index].word)).arg(power));
 }
 
 void FrmControl::recordMove(int index, int option)
@@ -236,7 +295,7 @@ void FrmControl::powerChanged(int index, int value)
     const Group &group = m_groups[size_t(index)];
     group.powerLabel->setText(tr("Power: %1").arg(value));
     m_control.setPower(*group.motor, kSourceConstant, value);
-    RecordLine(QStringLiteral("%1;P;%2").arg(QLatin1String(kDesigns[index].word)).arg(value));
+    recordPower(index, value);
 }
 
 void FrmControl::selectStop(int index)
@@ -261,8 +320,7 @@ void FrmControl::StopRecording()
     m_recording = false;
     m_main.appendToEditor(QStringLiteral("ENDPROG\r\n"));
     m_state.program.Tasks(1).Text = m_main.editorText();
-    for (Group &group : m_groups)
-        group.timer->setEnabled(false);
+    // A move still running goes on, and its timer with it: the callers recorded it up to here.
     m_cmdStop->hide();
     m_cmdRecord->show();
     unsetCursor();
@@ -278,6 +336,8 @@ void FrmControl::beep()
 void FrmControl::turnOff()
 {
     userAction();
+    // The brick's motors stop as it switches off: running moves end before the OFF line.
+    recordRunningMoves();
     m_control.switchOff();
     RecordLine(QStringLiteral("OFF"));
     StopRecording();
@@ -293,16 +353,28 @@ void FrmControl::record()
     m_cmdRecord->hide();
     m_cmdStop->show();
     m_recording = true;
+    // A replay runs at the powers the recording states, whatever the brick had before: a move
+    // still running was made at the bars' powers, then every motor goes to full power.
+    const bool moving = std::any_of(m_groups.begin(), m_groups.end(),
+                                    [](const Group &group) { return group.timer->isEnabled(); });
+    std::array<int, 3> before{};
+    for (int g = 0; g < 3; ++g) {
+        before[size_t(g)] = m_groups[size_t(g)].power->value();
+        if (moving)
+            recordPower(g, before[size_t(g)]);
+    }
     m_control.motorsOff(kAllMotors);
-    // A move still running ends here and becomes the first line.
+    // A move still running ends here and is recorded after those powers.
     for (int g = 0; g < 3; ++g)
         selectStop(g);
     m_control.setPower(kAllMotors, kSourceConstant, 7);
-    // The brick now runs at full power: the bars say so, without recording a change.
-    for (Group &group : m_groups) {
+    for (int g = 0; g < 3; ++g) {
+        Group &group = m_groups[size_t(g)];
         const QSignalBlocker quiet(group.power);
         group.power->setValue(7);
         group.powerLabel->setText(tr("Power: 7"));
+        if (!moving || before[size_t(g)] != 7)
+            recordPower(g, 7);
     }
     unsetCursor();
 }
@@ -312,6 +384,7 @@ void FrmControl::closePanel()
     if (m_closing)
         return;
     m_closing = true;
+    recordRunningMoves();
     m_control.motorsOff(kAllMotors);
     StopRecording();
     QDialog::done(QDialog::Accepted);

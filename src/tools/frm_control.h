@@ -43,6 +43,8 @@ class FrmControl : public QDialog
         bool *inverted = nullptr;
         qint32 time = 0;         // ArmTime, BaseTime, ClawTime
         bool secondMove = false; // ArmDown, BaseRight, ClawClose
+        qint64 startedAt = 0;    // when the running move began on the brick, panel clock ms
+        int move = 0;            // counts the group's changes: a late link notice is dropped
         PanelTimer *timer = nullptr;
         QButtonGroup *options = nullptr;
         QScrollBar *power = nullptr;
@@ -52,6 +54,14 @@ class FrmControl : public QDialog
     void buildGroup(int index);
     void optionSelected(int index, int option);
     void recordMove(int index, int option);
+    // The running move's whole 50 ms ticks since it began on the brick, in 10 ms units.
+    qint32 elapsedTime(int index) const;
+    // Starts timing group `index`'s move once the commands asked for so far reached the brick.
+    void timeFromHere(int index);
+    // Records each move still running with its time so far; it goes on, counted afresh.
+    void recordRunningMoves();
+    // Records group `index`'s power line when its motor is connected.
+    void recordPower(int index, int power);
     void powerChanged(int index, int value);
     void selectStop(int index);
     void beep();

@@ -1,5 +1,6 @@
 #include "tools/panel_timer.h"
 
+#include <QDeadlineTimer>
 #include <QTimer>
 
 namespace
@@ -39,6 +40,7 @@ class QtPanelClock : public PanelClock
         timer->setObjectName(name);
         return timer;
     }
+    qint64 nowMs() const override { return QDeadlineTimer::current().deadline(); }
 };
 
 } // namespace

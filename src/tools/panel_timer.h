@@ -24,6 +24,8 @@ class PanelClock
     virtual ~PanelClock() = default;
     // A disabled timer firing every `intervalMs` once enabled, named `name`, owned by `parent`.
     virtual PanelTimer *createTimer(int intervalMs, const QString &name, QObject *parent) = 0;
+    // Milliseconds on a steady clock: the time the timers keep.
+    virtual qint64 nowMs() const = 0;
 };
 
 // The clock of the running program: QTimer underneath.

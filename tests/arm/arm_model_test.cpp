@@ -1,7 +1,10 @@
 #include "arm/arm_model.h"
+#include "arm/run_sources.h"
+#include "brick_listeners.h"
 
 #include "arm_test_support.h"
 
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace
@@ -162,6 +165,39 @@ TEST(TraceReader, SkipsTaskLinesAndKeepsSounds)
     EXPECT_EQ(run.sounds[0].ms, 10);
     EXPECT_EQ(run.sounds[0].sound, 3);
     EXPECT_EQ(run.endMs, 20);
+}
+
+// Live lines keep the brick's own spacing however late they arrive, so the live pose is the
+// trace's pose; a brick whose clock starts over continues the run after what came before.
+TEST(LiveFeed, StampsLinesWithTheBricksOwnTime)
+{
+    arm::LiveFeed feed;
+    const struct {
+        const char *line;
+        int arrivesAfterMs; // since the line before
+        qint64 gapMs;       // after the line before, in the run; -1: at least 0
+    } lines[] = {
+        {"5000 motor B on fwd 7", 0, -1},   {"5250 motor B off fwd 7", 40, 250},
+        {"5260 motor B on rev 7", 200, 10}, {"5700 motor B off rev 7", 0, 440},
+        {"20 motor B on fwd 7", 30, -1}, // a new brick
+        {"320 motor B off fwd 7", 0, 300},
+    };
+    for (const auto &l : lines) {
+        QThread::msleep(l.arrivesAfterMs);
+        sim::PublishBrickLine(QString::fromLatin1(l.line));
+    }
+    BrickRun run;
+    feed.take(run);
+    const std::vector<arm::OutputChange> &changes = run.outputs[1];
+    ASSERT_EQ(changes.size(), std::size(lines));
+    for (size_t i = 1; i < changes.size(); ++i) {
+        SCOPED_TRACE(lines[i].line);
+        const qint64 gap = changes[i].ms - changes[i - 1].ms;
+        if (lines[i].gapMs < 0)
+            EXPECT_GE(gap, 0);
+        else
+            EXPECT_EQ(gap, lines[i].gapMs);
+    }
 }
 
 } // namespace

@@ -69,24 +69,53 @@ TEST_F(ProgramFile, WritesTheStartupProgram)
                                "***EOF***\r\n"));
 }
 
-TEST_F(ProgramFile, EveryTextGrowsByOneLineEndPerRoundTrip)
+// Open then save with no edit writes the very same bytes, however a text ends.
+TEST_F(ProgramFile, ARoundTripWritesTheIdenticalFile)
 {
-    TaskTable table = TwoTasks();
-    table.Tasks(2).Name = u"odd ] name]"_s;
-    table.Tasks(5).Text = u"text of an empty slot"_s;
-    const QString first = path(u"first.obx"_s), second = path(u"second.obx"_s);
-    ASSERT_TRUE(WriteProgramFile(first, table, nullptr));
-    TaskTable read = Sentinel();
-    QString error;
-    ASSERT_TRUE(ReadProgramFile(first, read, &error)) << error.toStdString();
-    for (int n = 1; n <= kSlotCount; ++n) {
-        EXPECT_EQ(read.Tasks(n).Name, table.Tasks(n).Name);
-        EXPECT_EQ(read.Tasks(n).Text, table.Tasks(n).Text + u"\r\n"_s);
+    const struct {
+        const char *what;
+        TaskTable table;
+    } cases[] = {
+        {"two tasks, no final line breaks", TwoTasks()},
+        {"start-up program",
+         [] {
+             TaskTable t;
+             t.Tasks(1) = {u"Main"_s, StartupProgramText()};
+             return t;
+         }()},
+        {"empty lines, lone LF, odd name, text in an empty slot",
+         [] {
+             TaskTable t = TwoTasks();
+             t.Tasks(1).Text = u"\r\nSTARTPROG\r\n\r\nENDPROG\r\n\r\n"_s;
+             t.Tasks(2) = {u"odd ] name]"_s, u"A\nB\r\n"_s};
+             t.Tasks(5).Text = u"text of an empty slot"_s;
+             return t;
+         }()},
+        {"every slot named and empty",
+         [] {
+             TaskTable t;
+             for (int n = 1; n <= kSlotCount; ++n)
+                 t.Tasks(n) = {u"T%1"_s.arg(n), QString()};
+             return t;
+         }()},
+    };
+    for (const auto &c : cases) {
+        const QString first = path(u"first.obx"_s), second = path(u"second.obx"_s);
+        ASSERT_TRUE(WriteProgramFile(first, c.table, nullptr)) << c.what;
+        TaskTable read = Sentinel();
+        QString error;
+        ASSERT_TRUE(ReadProgramFile(first, read, &error)) << c.what << error.toStdString();
+        EXPECT_TRUE(SameSlots(read, c.table)) << c.what;
+        EXPECT_EQ(read.CurrentTask, 3) << c.what;
+        EXPECT_EQ(read.FileName, u"/old.obx") << c.what;
+        ASSERT_TRUE(WriteProgramFile(second, read, nullptr)) << c.what;
+        EXPECT_EQ(ReadBytes(second), ReadBytes(first)) << c.what;
     }
-    EXPECT_EQ(read.CurrentTask, 3);
-    EXPECT_EQ(read.FileName, u"/old.obx");
-    ASSERT_TRUE(WriteProgramFile(second, read, nullptr));
-    EXPECT_EQ(ReadBytes(second).count("\r\n"), ReadBytes(first).count("\r\n") + kSlotCount);
+    // A file written elsewhere in the format reads and writes back unchanged too.
+    TaskTable read;
+    ASSERT_TRUE(ReadProgramFile(FixturePath("two-tasks.obx"), read, nullptr));
+    ASSERT_TRUE(WriteProgramFile(path(u"again.obx"_s), read, nullptr));
+    EXPECT_EQ(ReadBytes(path(u"again.obx"_s)), ReadBytes(FixturePath("two-tasks.obx")));
 }
 
 TEST_F(ProgramFile, ReaderTakesItsTolerances)
@@ -100,12 +129,12 @@ TEST_F(ProgramFile, ReaderTakesItsTolerances)
     QString error;
     ASSERT_TRUE(ParseProgramFile(bytes, table, &error)) << error.toStdString();
     EXPECT_EQ(table.Tasks(1).Name, u"Main");
-    EXPECT_EQ(table.Tasks(1).Text, u"BEEP\r\n");
-    EXPECT_EQ(table.Tasks(2).Text, u"A\nB\r\n");
+    EXPECT_EQ(table.Tasks(1).Text, u"BEEP");
+    EXPECT_EQ(table.Tasks(2).Text, u"A\nB");
     EXPECT_EQ(table.Tasks(3).Name, u"X");
     EXPECT_EQ(table.Tasks(3).Text, u"");
     EXPECT_EQ(table.Tasks(10).Name, u"Late"); // named slots need not be contiguous
-    EXPECT_EQ(table.Tasks(10).Text, u"[endtask]\r\n");
+    EXPECT_EQ(table.Tasks(10).Text, u"[endtask]");
 }
 
 TEST_F(ProgramFile, AnEndTaskLineInATextShiftsTheBlocks)
@@ -118,9 +147,9 @@ TEST_F(ProgramFile, AnEndTaskLineInATextShiftsTheBlocks)
     TaskTable read;
     QString error;
     ASSERT_TRUE(ParseProgramFile(bytes, read, &error)) << error.toStdString();
-    EXPECT_EQ(read.Tasks(1).Text, u"A\r\n");
+    EXPECT_EQ(read.Tasks(1).Text, u"A");
     EXPECT_EQ(read.Tasks(2).Name, u"Extra");
-    EXPECT_EQ(read.Tasks(2).Text, u"Z\r\n");
+    EXPECT_EQ(read.Tasks(2).Text, u"Z");
     EXPECT_EQ(read.Tasks(3).Name, u""); // the written block of slot 2
 }
 
@@ -191,7 +220,7 @@ TEST_F(ProgramFile, KeepsWindows1252CharactersThatLatin1Lacks)
     EXPECT_TRUE(bytes.contains("' 5 \x80, \x93quoted\x94 \x8a \x9f \xe9 \xff"));
     TaskTable read;
     ASSERT_TRUE(ReadProgramFile(path(u"c.obx"_s), read, nullptr));
-    EXPECT_EQ(read.Tasks(1).Text, table.Tasks(1).Text + u"\r\n"_s);
+    EXPECT_EQ(read.Tasks(1).Text, table.Tasks(1).Text);
     EXPECT_EQ(read.Tasks(2).Name, table.Tasks(2).Name);
 }
 

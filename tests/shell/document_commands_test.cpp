@@ -2,6 +2,7 @@
 
 #include "document/program_file.h"
 #include "shell/document_commands.h"
+#include "tools/frm_control.h"
 
 #include <QAction>
 #include <QDir>
@@ -98,17 +99,6 @@ TEST_F(ShellTest, CancelInTheQuestionKeepsTheProgram)
     EXPECT_FALSE(state.program.ProgramSaved);
 }
 
-TEST_F(ShellTest, YesThenCancelledSaveDialogStillMakesTheNewProgram)
-{
-    FrmMain &window = loadWindow();
-    window.loadEditor("STARTPROG\r\nBEEP\r\nENDPROG");
-    ModalAnswer answers({ClickButton(QMessageBox::Yes), ChooseFile(QString())});
-    window.runMenuCommand("mnuFileNew");
-    EXPECT_TRUE(answers.answered());
-    EXPECT_EQ(window.editorText(), "STARTPROG\r\n\r\nENDPROG");
-    EXPECT_TRUE(state.program.ProgramSaved);
-}
-
 TEST_F(ShellTest, OpenLoadsTheFileAndItsTasks)
 {
     FrmMain &window = loadWindow();
@@ -120,7 +110,7 @@ TEST_F(ShellTest, OpenLoadsTheFileAndItsTasks)
     EXPECT_EQ(state.program.FileName, path);
     EXPECT_EQ(window.windowTitle(), "XIMORA2 - " + path);
     EXPECT_EQ(state.program.Tasks(2).Name, "New Task 2");
-    EXPECT_EQ(window.editorText(), "STARTPROG\r\nGOTO;1\r\nENDPROG\r\n");
+    EXPECT_EQ(window.editorText(), "STARTPROG\r\nGOTO;1\r\nENDPROG");
     EXPECT_EQ(window.taskPanelText(), "Current Task: 0. Main");
     EXPECT_TRUE(window.action("mnuTasksNext")->isEnabled());
     EXPECT_TRUE(window.toolButton("NextTask")->isEnabled());
@@ -176,7 +166,7 @@ TEST_F(ShellTest, SaveOfAnUnnamedProgramAsksForANameAndSaveKeepsTheTitle)
     EXPECT_TRUE(state.program.ProgramSaved);
     TaskTable read;
     ASSERT_TRUE(ReadProgramFile(path, read, nullptr));
-    EXPECT_EQ(read.Tasks(1).Text, "STARTPROG\r\nBEEP\r\nENDPROG\r\n");
+    EXPECT_EQ(read.Tasks(1).Text, "STARTPROG\r\nBEEP\r\nENDPROG");
 
     window.setWindowTitle("kept");
     window.loadEditor("STARTPROG\r\nENDPROG");
@@ -184,7 +174,7 @@ TEST_F(ShellTest, SaveOfAnUnnamedProgramAsksForANameAndSaveKeepsTheTitle)
     EXPECT_EQ(window.windowTitle(), "kept");
     EXPECT_TRUE(state.program.ProgramSaved);
     ASSERT_TRUE(ReadProgramFile(path, read, nullptr));
-    EXPECT_EQ(read.Tasks(1).Text, "STARTPROG\r\nENDPROG\r\n");
+    EXPECT_EQ(read.Tasks(1).Text, "STARTPROG\r\nENDPROG");
 }
 
 TEST_F(ShellTest, SaveAsRenamesAndCancelledSaveAsChangesNothing)
@@ -279,17 +269,51 @@ TEST_F(ShellTest, SaveThatCannotWriteSaysWhyAndKeepsTheChanges)
     }
 }
 
-TEST_F(ShellTest, YesWhoseSaveFailsKeepsTheWindowOpen)
+// Yes, then a save that writes nothing (its dialog cancelled, or the file unwritable): the
+// command stops as Cancel would, and the work stays on screen, unsaved.
+TEST_F(ShellTest, YesWhoseSaveWritesNothingStopsTheCommand)
 {
-    FrmMain &window = loadWindow();
-    state.program.FileName = scratch.filePath("no-such-folder/arm.obx");
-    window.loadEditor("STARTPROG\r\nBEEP\r\nENDPROG");
-    window.show();
-    ModalAnswer answers({ClickButton(QMessageBox::Yes), ClickButton(QMessageBox::Ok)});
-    EXPECT_FALSE(window.close());
-    EXPECT_TRUE(answers.answered());
-    EXPECT_TRUE(window.isVisible());
-    window.hide();
+    const struct {
+        const char *command;
+        std::function<void(FrmMain &)> run;
+    } commands[] = {
+        {"close", [](FrmMain &w) { EXPECT_FALSE(w.close()); }},
+        {"New", [](FrmMain &w) { w.runMenuCommand("mnuFileNew"); }},
+        {"Open", [](FrmMain &w) { w.runMenuCommand("mnuFileOpen"); }},
+        {"Record",
+         [this](FrmMain &w) {
+             FrmControl panel(w, state, control);
+             panel.findChild<QPushButton *>("cmdRecord")->click();
+             EXPECT_FALSE(panel.Recording());
+         }},
+    };
+    const struct {
+        const char *save;
+        QString fileName;
+        ModalAnswer::Handler answer;
+    } saves[] = {
+        {"dialog cancelled", QString(), ChooseFile(QString())},
+        {"unwritable", scratch.filePath("no-such-folder/arm.obx"), ClickButton(QMessageBox::Ok)},
+    };
+    for (const auto &c : commands) {
+        for (const auto &save : saves) {
+            SCOPED_TRACE(std::string(c.command) + ", " + save.save);
+            FrmMain &window = loadWindow();
+            window.show();
+            state.program.FileName = save.fileName;
+            window.loadEditor("STARTPROG\r\nBEEP\r\nENDPROG");
+            {
+                ModalAnswer answers({ClickButton(QMessageBox::Yes), save.answer});
+                c.run(window);
+                EXPECT_TRUE(answers.answered());
+            }
+            EXPECT_TRUE(window.isVisible());
+            EXPECT_EQ(window.editorText(), "STARTPROG\r\nBEEP\r\nENDPROG");
+            EXPECT_EQ(state.program.FileName, save.fileName);
+            EXPECT_FALSE(state.program.ProgramSaved);
+            window.hide();
+        }
+    }
 }
 
 // The error list never outlives the program it describes, and an error naming a task that
@@ -377,7 +401,7 @@ TEST_F(ShellTest, TypedTextStaysWithItsTaskWhenTasksMoveOrAFileOpens)
     ASSERT_TRUE(open->answered());
     EXPECT_EQ(state.program.Tasks(2).Name, "New Task 2");
     EXPECT_FALSE(state.program.Tasks(2).Text.contains("XYZ"));
-    EXPECT_EQ(state.program.Tasks(1).Text, "STARTPROG\r\nGOTO;1\r\nENDPROG\r\n");
+    EXPECT_EQ(state.program.Tasks(1).Text, "STARTPROG\r\nGOTO;1\r\nENDPROG");
 }
 
 } // namespace

@@ -130,7 +130,7 @@ TEST_F(ShellTest, AFileGivenAtStartOpensOnceTheWindowIsUp)
         ASSERT_TRUE(QTest::qWaitFor([&] { return fresh.program.FileName == good; }, 5000));
         EXPECT_EQ(window->windowTitle(), "XIMORA2 - " + good);
         EXPECT_EQ(fresh.program.Tasks(2).Name, "New Task 2");
-        EXPECT_EQ(window->editorText(), "STARTPROG\r\nGOTO;1\r\nENDPROG\r\n");
+        EXPECT_EQ(window->editorText(), "STARTPROG\r\nGOTO;1\r\nENDPROG");
         EXPECT_TRUE(fresh.program.ProgramSaved);
         window->close();
     }

@@ -10,10 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -37,6 +39,10 @@ class ScriptedControl : public CallLogControl
     QHash<int, QString> versions;
     std::function<QString()> statusNow;
     QStringList statusAtOpen;
+    QList<int> openedPorts;
+    QHash<int, bool> towers; // tower working per port; unlisted: as set for all
+    QSet<int> virtualPorts;  // ports that lead to the built-in virtual RCX
+    int onPresses = 0;
     // Runs while a version query waits, as window events do during the real control's wait.
     std::function<void()> duringQuery;
 
@@ -45,7 +51,19 @@ class ScriptedControl : public CallLogControl
         const bool base = CallLogControl::openCommunication();
         if (statusNow)
             statusAtOpen << statusNow();
+        openedPorts << serialPortNumber();
         return opens.value(serialPortNumber(), base);
+    }
+    bool towerWorking() override
+    {
+        const bool base = CallLogControl::towerWorking();
+        return towers.value(serialPortNumber(), base);
+    }
+    bool isBuiltInVirtual(int port) const override { return virtualPorts.contains(port); }
+    bool switchOnBuiltInVirtual() override
+    {
+        ++onPresses;
+        return isBuiltInVirtual(serialPortNumber());
     }
     QString versionText() override
     {
@@ -681,6 +699,162 @@ TEST_F(PortCommandsTest, TheTextsNameThePortInUse)
         control.versions[2] = kFirmware;
         run("mnuPortInitialize");
         EXPECT_EQ(window->statusText(), "Port initialized (COM2) with firmware");
+    }
+}
+
+// Closing while a Download is still being checked, tested or translated: the question says
+// that nothing went out yet, not that the slot would be left empty.
+TEST_F(PortCommandsTest, ClosingBeforeAnythingWasSentSaysSo)
+{
+    load("1");
+    window->SetupRCX();
+    control.setVersionText(kFirmware);
+    setMainTask("STARTPROG\r\nBEEP\r\nENDPROG");
+    state.program.ProgramSaved = true;
+    QString asked;
+    bool closed = true;
+    bool asking = false;
+    control.duringQuery = [&] {
+        if (std::exchange(asking, true))
+            return;
+        auto answer = AnswerMessageBox(QMessageBox::No);
+        closed = window->close();
+        asked = answer->text();
+    };
+    run("mnuProgramDownload");
+    control.duringQuery = nullptr;
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(asked.contains("nothing has been sent")) << asked.toStdString();
+    EXPECT_FALSE(asked.contains("slot empty")) << asked.toStdString();
+    EXPECT_TRUE(control.calls().contains("6")) << "the download went on";
+}
+
+// Diagnostics opening communication itself uses the port chosen last, also when the choice
+// waited because another port was in use.
+TEST_F(PortCommandsTest, DiagnosticsOpensThePortTheUserChose)
+{
+    load("1");
+    control.versions = {{1, ""}};
+    run("mnuPortInitialize");
+    ASSERT_EQ(window->statusText(), "Port not open (RCX not found) (COM1)");
+    ASSERT_TRUE(window->action("mnuPortInitialize")->isEnabled());
+    run("mnuPortSelectNums_2");
+    ASSERT_EQ(control.serialPortNumber(), 1) << "the choice waits while COM1 is in use";
+    control.openedPorts.clear();
+    ModalAnswer answer([this](QWidget *panel) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !control.openedPorts.isEmpty(); }, 5000));
+        DismissModal(panel);
+    });
+    run("mnuToolsDiagnostics");
+    EXPECT_TRUE(answer.answered());
+    EXPECT_EQ(control.openedPorts, QList<int>{2});
+    EXPECT_EQ(control.serialPortNumber(), 2);
+}
+
+// Automatic takes the built-in virtual RCX only when no port has a real tower: a tower whose
+// RCX is off ends the search on the tower's port. A link to the virtual RCX says so.
+TEST_F(PortCommandsTest, AutomaticTakesTheVirtualRcxOnlyWithoutARealTower)
+{
+    const struct {
+        const char *what;
+        QSet<int> virtualPorts;
+        QHash<int, bool> opens;  // unlisted: opens
+        QHash<int, bool> towers; // unlisted: a tower answers
+        QHash<int, QString> versions;
+        const char *status;
+        int port;
+        bool virtualShown;
+    } cases[] = {
+        {"tower on COM1 with its RCX off",
+         {4},
+         {{2, false}, {3, false}},
+         {},
+         {{4, kFirmware}},
+         "Error: Can't find port and/or RCX (COM1)",
+         1,
+         false},
+        {"tower on COM3 with its RCX off",
+         {1},
+         {{2, false}},
+         {},
+         {{1, kFirmware}},
+         "Error: Can't find port and/or RCX (COM3)",
+         3,
+         false},
+        {"a serial port without a tower",
+         {4},
+         {{1, false}, {2, false}},
+         {{3, false}},
+         {{4, kFirmware}},
+         "Port initialized (COM4) with firmware",
+         4,
+         true},
+        {"virtual on COM1, no tower",
+         {1},
+         {{2, false}, {3, false}, {4, false}},
+         {},
+         {{1, kFirmware}},
+         "Port initialized (COM1) with firmware",
+         1,
+         true},
+        {"an RCX on a real tower",
+         {4},
+         {{1, false}},
+         {},
+         {{2, kFirmware}, {4, kFirmware}},
+         "Port initialized (COM2) with firmware",
+         2,
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        load("0");
+        control.virtualPorts = c.virtualPorts;
+        control.opens = c.opens;
+        control.towers = c.towers;
+        control.versions = c.versions;
+        run("mnuPortInitialize");
+        EXPECT_EQ(window->statusText(), c.status);
+        EXPECT_EQ(control.serialPortNumber(), c.port);
+        EXPECT_EQ(!window->findChild<QLabel *>("lblVirtualRcx")->isHidden(), c.virtualShown);
+        EXPECT_EQ(window->action("mnuToolsVirtualOn")->isEnabled(), c.virtualShown);
+    }
+}
+
+// The built-in virtual RCX's On button: offered only on its port, and the texts of a brick
+// that does not answer there say how to switch it on.
+TEST_F(PortCommandsTest, TheVirtualRcxHasAnOnButtonAndTheTextsNameIt)
+{
+    const QString hint = " - the built-in virtual RCX may be switched off: "
+                         "Tools > Switch On Virtual RCX";
+    const struct {
+        const char *comPort;
+        bool virtualPort;
+    } cases[] = {{"4", true}, {"3", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.comPort);
+        load(c.comPort);
+        control.virtualPorts = {4};
+        control.setRcxFound(true);
+        control.setVersionText(kFirmware);
+        run("mnuPortInitialize");
+        EXPECT_EQ(window->action("mnuToolsVirtualOn")->isEnabled(), c.virtualPort);
+        const QString port = QStringLiteral("(COM%1)").arg(c.comPort);
+        const QString expectHint = c.virtualPort ? hint : QString();
+        control.emitError(1002, "No reply from RCX");
+        EXPECT_EQ(window->statusText(), "Error #1002: No reply from RCX" + expectHint);
+        control.setRcxFound(false);
+        run("mnuPortTest");
+        EXPECT_EQ(window->statusText(), "Error: No RCX found " + port + expectHint);
+        control.setVersionText("");
+        run("mnuPortInitialize");
+        EXPECT_EQ(window->statusText(), "Port not open (RCX not found) " + port + expectHint);
+        control.onPresses = 0;
+        run("mnuToolsVirtualOn");
+        EXPECT_EQ(control.onPresses, c.virtualPort ? 1 : 0);
+        if (c.virtualPort) {
+            EXPECT_EQ(window->statusText(), "Built-in virtual RCX switched on " + port);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -133,6 +134,93 @@ TEST_F(PortCommandsOverTheVirtualRcx, NoSecondCommandStartsWhileOneWaits)
         EXPECT_TRUE(window.action("mnuPortClose")->isEnabled());
         EXPECT_FALSE(window.action("mnuPortInitialize")->isEnabled());
     }
+}
+
+// An error event during a download (a task too large for the brick, loop variables used up)
+// ends the translation and stays the last text, which says that nothing was downloaded; the
+// slot keeps the program it had, and Download and Run starts nothing.
+TEST_F(PortCommandsOverTheVirtualRcx, AnErrorDuringADownloadStaysAndNothingIsDownloaded)
+{
+    const auto trace = [] {
+        QFile file(virtualTracePath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const auto setProgram = [this](const QStringList &texts) {
+        for (int n = 1; n <= kSlotCount; ++n)
+            state.program.Tasks(n) = n <= texts.size()
+                                         ? TaskSlot{QStringLiteral("T%1").arg(n), texts[n - 1]}
+                                         : TaskSlot{};
+        window.ShowTask(1);
+    };
+    const QString tooLarge = QStringLiteral("ARM;U;10\r\n").repeated(700) + "BEEP";
+    // Loops counting past 255 each take a variable of the brick.
+    const auto loops = [](int depth) {
+        return QStringLiteral("LOOP;256\r\n").repeated(depth) + "BEEP" +
+               QStringLiteral("\r\nENDLOOP").repeated(depth);
+    };
+    window.runMenuCommand("mnuPortInitialize");
+    ASSERT_EQ(window.statusText(), "Port initialized (COM4) with firmware");
+    setProgram({"STARTPROG\r\nCLAW;O;10\r\nENDPROG"});
+    window.runMenuCommand("mnuProgramDownload");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window.statusText() == "Port initialized (COM4): program downloaded"; },
+        60000))
+        << window.statusText().toStdString();
+
+    const struct {
+        const char *where;
+        QStringList tasks;
+        const char *error;
+    } cases[] = {
+        {"first task",
+         {"STARTPROG\r\nGOTO;1\r\n" + tooLarge + "\r\nENDPROG", "BEEP"},
+         "Error #1103: "},
+        {"middle task",
+         {"STARTPROG\r\nGOTO;1\r\nGOTO;2\r\n" + loops(20) + "\r\nENDPROG", loops(13), "BEEP"},
+         "Error #1102: "},
+        {"last task", {"STARTPROG\r\nGOTO;1\r\nBEEP\r\nENDPROG", tooLarge}, "Error #1103: "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !control.isBusy(); }, 10000));
+        setProgram(c.tasks);
+        const qsizetype mark = trace().size();
+        window.runMenuCommand("mnuProgramDownloadRun");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !control.isBusy(); }, 10000));
+        QTest::qWait(300); // nothing may come after the error
+        const QString status = window.statusText();
+        EXPECT_TRUE(status.startsWith(c.error)) << status.toStdString();
+        EXPECT_TRUE(status.endsWith("(nothing was downloaded)")) << status.toStdString();
+        EXPECT_FALSE(state.RunAfterDownload);
+        EXPECT_EQ(state.DownloadKind, "");
+        EXPECT_FALSE(trace().mid(mark).contains("sound")) << trace().mid(mark).toStdString();
+        // The slot still holds the old program: Run opens the claw.
+        window.runMenuCommand("mnuProgramStart");
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return trace().mid(mark).contains("motor C on"); }, 10000))
+            << trace().mid(mark).toStdString();
+    }
+}
+
+// Switched off, the built-in virtual RCX answers nothing until its On button is pressed:
+// the failing text says so, and the button brings it back.
+TEST_F(PortCommandsOverTheVirtualRcx, TheOnButtonSwitchesTheVirtualRcxOnAgain)
+{
+    window.runMenuCommand("mnuPortInitialize");
+    ASSERT_EQ(window.statusText(), "Port initialized (COM4) with firmware");
+    EXPECT_FALSE(window.findChild<QLabel *>("lblVirtualRcx")->isHidden());
+    control.switchOff();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !control.isBusy(); }, 10000));
+    window.runMenuCommand("mnuPortTest");
+    EXPECT_EQ(window.statusText(), "Error: No RCX found (COM4) - the built-in virtual RCX may be "
+                                   "switched off: Tools > Switch On Virtual RCX");
+    ASSERT_TRUE(window.action("mnuToolsVirtualOn")->isEnabled());
+    window.runMenuCommand("mnuToolsVirtualOn");
+    EXPECT_EQ(window.statusText(), "Built-in virtual RCX switched on (COM4)");
+    // The Test's close of the port may still be on the link, which holds Initialize.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !control.isBusy(); }, 10000));
+    window.runMenuCommand("mnuPortInitialize");
+    EXPECT_EQ(window.statusText(), "Port initialized (COM4) with firmware");
 }
 
 } // namespace

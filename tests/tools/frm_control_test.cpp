@@ -18,6 +18,8 @@ namespace
 {
 
 const QString kStartup = QStringLiteral("STARTPROG\r\n");
+// Every recording states the power of each connected motor first.
+#define FULL_POWER "ARM;P;7\r\nBASE;P;7\r\nCLAW;P;7\r\n"
 
 class ControlPanelTest : public ToolPanelTest
 {
@@ -175,37 +177,55 @@ INSTANTIATE_TEST_SUITE_P(
     Panel, RecorderTest,
     ::testing::Values(
         RecorderCase{"RaiseLowerStop", "Record Raise +500 Lower +1000 ArmStop StopRecord",
-                     "ARM;U;50\r\nARM;D;100\r\nENDPROG\r\n",
+                     FULL_POWER "ARM;U;50\r\nARM;D;100\r\nENDPROG\r\n",
                      kRecord + QStringList{"19 1", "17 1", "20 1", "17 1", "18 1"}},
-        RecorderCase{"OddTimesCountWholeTicks", "Record Raise +1037 ArmStop", "ARM;U;100\r\n",
-                     kRecord + QStringList{"19 1", "17 1", "18 1"}},
-        RecorderCase{"StopWithinTheFirstTick", "Record Raise +30 ArmStop", "ARM;U;0\r\nARM;S\r\n",
+        RecorderCase{"OddTimesCountWholeTicks", "Record Raise +1037 ArmStop",
+                     FULL_POWER "ARM;U;100\r\n", kRecord + QStringList{"19 1", "17 1", "18 1"}},
+        RecorderCase{"StopWithinTheFirstTick", "Record Raise +30 ArmStop",
+                     FULL_POWER "ARM;U;0\r\nARM;S\r\n",
                      kRecord + QStringList{"19 1", "17 1", "18 1"}},
         RecorderCase{"PowerLineBeforeTheMove", "Record Raise +300 ArmP3 +700 ArmStop",
-                     "ARM;P;3\r\nARM;U;100\r\n",
+                     FULL_POWER "ARM;P;3\r\nARM;U;100\r\n",
                      kRecord + QStringList{"19 1", "17 1", "21 1 2 3", "18 1"}},
         RecorderCase{"LeftThenRightRecordsEachMove", "Record Left +400 Right +250 BaseStop",
-                     "BASE;L;40\r\nBASE;R;25\r\n",
+                     FULL_POWER "BASE;L;40\r\nBASE;R;25\r\n",
                      kRecord + QStringList{"19 0", "17 0", "20 0", "17 0", "18 0"}},
         RecorderCase{"InvertedClawSwapsDirections", "Record Close +200 ClawStop Open +100 ClawStop",
-                     "CLAW;C;20\r\nCLAW;O;10\r\n",
+                     FULL_POWER "CLAW;C;20\r\nCLAW;O;10\r\n",
                      kRecord + QStringList{"19 2", "17 2", "18 2", "20 2", "17 2", "18 2"},
                      MotorWiring{"1", "0", "2", false, false, true}},
         RecorderCase{"RecordWhileTheBaseTurns",
                      "Right +800 Record +100 Beep",
-                     "BASE;R;80\r\nBEEP\r\n",
+                     FULL_POWER "BASE;R;80\r\nBEEP\r\n",
                      {"20 0", "17 0", "18 012", "18 0", "21 012 2 7", "24 0"}},
+        // The powers the running move was made at come first, then full power.
+        RecorderCase{"RecordWhileTheArmRunsAtPower4",
+                     "ArmP4 Raise +500 Record",
+                     "ARM;P;4\r\nBASE;P;7\r\nCLAW;P;7\r\nARM;U;50\r\nARM;P;7\r\n",
+                     {"21 1 2 4", "19 1", "17 1", "18 012", "18 1", "21 012 2 7"}},
         RecorderCase{"ClickOnTheSelectedOptionDoesNothing", "Record Raise +100 Raise +100 ArmStop",
-                     "ARM;U;20\r\n", kRecord + QStringList{"19 1", "17 1", "18 1"}},
+                     FULL_POWER "ARM;U;20\r\n", kRecord + QStringList{"19 1", "17 1", "18 1"}},
         RecorderCase{"LongMoveSplitsIntoLinesAProgramHolds", "Record Raise +330000 ArmStop",
-                     "ARM;U;32767\r\nARM;U;233\r\n", kRecord + QStringList{"19 1", "17 1", "18 1"}},
+                     FULL_POWER "ARM;U;32767\r\nARM;U;233\r\n",
+                     kRecord + QStringList{"19 1", "17 1", "18 1"}},
         RecorderCase{"TurnOffEndsTheRecording", "Record Beep TurnOff Beep",
-                     "BEEP\r\nOFF\r\nENDPROG\r\n", kRecord + QStringList{"24 0", "38", "24 0"}},
-        RecorderCase{"CloseWhileRecording", "Record Raise +100 CloseButton", "ENDPROG\r\n",
+                     FULL_POWER "BEEP\r\nOFF\r\nENDPROG\r\n",
+                     kRecord + QStringList{"24 0", "38", "24 0"}},
+        // A move running when the recording ends is recorded up to then, and goes on; the
+        // next recording counts it from there.
+        RecorderCase{"MoveRunningAtStopRecordIsRecordedUpToThen",
+                     "Record Raise +600 StopRecord +400 ArmStop",
+                     FULL_POWER "ARM;U;60\r\nENDPROG\r\n",
+                     kRecord + QStringList{"19 1", "17 1", "18 1"}},
+        RecorderCase{"MoveRunningAtTurnOffComesBeforeOff", "Record Raise +300 TurnOff",
+                     FULL_POWER "ARM;U;30\r\nOFF\r\nENDPROG\r\n",
+                     kRecord + QStringList{"19 1", "17 1", "38"}},
+        RecorderCase{"CloseWhileRecording", "Record Raise +100 CloseButton",
+                     FULL_POWER "ARM;U;10\r\nENDPROG\r\n",
                      kRecord + QStringList{"19 1", "17 1", "18 012"}},
-        RecorderCase{"CloseBoxWhileRecording", "Record Beep CloseBox", "BEEP\r\nENDPROG\r\n",
-                     kRecord + QStringList{"24 0", "18 012"}},
-        RecorderCase{"EscWhileRecording", "Record Esc", "ENDPROG\r\n",
+        RecorderCase{"CloseBoxWhileRecording", "Record Beep CloseBox",
+                     FULL_POWER "BEEP\r\nENDPROG\r\n", kRecord + QStringList{"24 0", "18 012"}},
+        RecorderCase{"EscWhileRecording", "Record Esc", FULL_POWER "ENDPROG\r\n",
                      kRecord + QStringList{"18 012"}},
         RecorderCase{"CloseWhileNotRecording",
                      "Raise +100 ArmP2 CloseButton",
@@ -213,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"19 1", "17 1", "21 1 2 2", "18 012"}},
         RecorderCase{"StopRecordThenMoreMovesRecordNothing",
                      "Record Beep StopRecord Raise +100 ArmStop TurnOff CloseButton",
-                     "BEEP\r\nENDPROG\r\n",
+                     FULL_POWER "BEEP\r\nENDPROG\r\n",
                      kRecord + QStringList{"24 0", "19 1", "17 1", "18 1", "38", "18 012"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -229,7 +249,7 @@ TEST_F(ControlPanelTest, UnconnectedMotorIsPassedOnButItsGroupIsGreyed)
     EXPECT_TRUE(child<QGroupBox>("fraArm")->isEnabled());
     log.clear();
     run("Record Open +100 ClawStop StopRecord");
-    EXPECT_EQ(program(), kStartup + "ENDPROG\r\n");
+    EXPECT_EQ(program(), kStartup + "ARM;P;7\r\nBASE;P;7\r\nENDPROG\r\n");
     EXPECT_EQ(log.calls(), kRecord);
 }
 
@@ -241,7 +261,7 @@ TEST_F(ControlPanelTest, RecordResetsThePowerBarsToTheFullPowerItSends)
         EXPECT_EQ(child<QScrollBar>(QStringLiteral("hsc%1Power").arg(group))->value(), 7);
         EXPECT_EQ(child<QLabel>(QStringLiteral("lbl%1Power").arg(group))->text(), "Power: 7");
     }
-    EXPECT_EQ(program(), kStartup) << "the reset is no power change of the user's";
+    EXPECT_EQ(program(), kStartup + FULL_POWER) << "the recording states the power it sends";
 }
 
 TEST_F(ControlPanelTest, RecordAsksBeforeUnsavedChangesAreLost)
@@ -264,8 +284,22 @@ TEST_F(ControlPanelTest, RecordAsksBeforeUnsavedChangesAreLost)
         run("Record");
     }
     EXPECT_TRUE(panel->Recording());
-    EXPECT_EQ(program(), kStartup);
+    EXPECT_EQ(program(), kStartup + FULL_POWER);
     EXPECT_EQ(window->windowTitle(), kUnnamedTitle);
+}
+
+// A move that went on after Stop Record was recorded up to it: the next recording counts the
+// move from there, not from its start.
+TEST_F(ControlPanelTest, TheNextRecordingCountsARunningMoveFromStopRecord)
+{
+    open(log);
+    state.program.ProgramSaved = true;
+    run("Record Raise +600 StopRecord +400");
+    EXPECT_EQ(program(), kStartup + FULL_POWER "ARM;U;60\r\nENDPROG\r\n");
+    const ModalAnswer no(
+        [](QWidget *box) { qobject_cast<QMessageBox *>(box)->button(QMessageBox::No)->click(); });
+    run("Record");
+    EXPECT_EQ(program(), kStartup + FULL_POWER "ARM;U;40\r\n");
 }
 
 TEST_F(ControlPanelTest, DrivesTheVirtualRcxAsItsTraceShows)
@@ -282,6 +316,55 @@ TEST_F(ControlPanelTest, DrivesTheVirtualRcxAsItsTraceShows)
     for (const char *line : {"motor A off", "motor B off", "motor C off"})
         EXPECT_TRUE(rcx.traceShows(line, mark)) << line;
     EXPECT_EQ(child<QLabel>("lblStatus")->text(), "");
+}
+
+// On the panel's own clock and a brick that keeps real time, each recorded move is the
+// motor's time on, in whole ticks: never longer, and less than one 50 ms tick shorter, however
+// long the link takes to carry the direction before the motor goes on.
+TEST_F(ControlPanelTest, RecordedTimesAreTheMotorsTimeOn)
+{
+    VirtualBrick &rcx = brick({}, true);
+    ASSERT_TRUE(rcx.started);
+    ASSERT_TRUE(rcx.control.openCommunication());
+    loadWindow(rcx.control);
+    state.program.ProgramSaved = true;
+    panel = std::make_unique<FrmControl>(*window, state, rcx.control);
+    panel->show();
+    const auto settled = [&] {
+        return QTest::qWaitFor([&] { return !rcx.control.isBusy(); }, 10000);
+    };
+    run("Record");
+    ASSERT_TRUE(settled());
+    const qsizetype mark = rcx.trace().size();
+    run("Raise");
+    QTest::qWait(700);
+    run("Lower");
+    QTest::qWait(500);
+    run("ArmStop");
+    ASSERT_TRUE(rcx.traceShows("motor B off", mark)) << rcx.trace().toStdString();
+
+    // The brick's times of on forward, on reverse and off, and the two recorded moves.
+    QList<qint64> at;
+    static const QRegularExpression change(R"(^(\d+) motor B (on fwd|on rev|off))",
+                                           QRegularExpression::MultilineOption);
+    for (auto it = change.globalMatch(rcx.trace().mid(mark)); it.hasNext();)
+        at << it.next().captured(1).toLongLong();
+    ASSERT_EQ(at.size(), 3) << rcx.trace().mid(mark).toStdString();
+    static const QRegularExpression move(R"(ARM;[UD];(\d+))");
+    QList<qint64> recorded;
+    for (auto it = move.globalMatch(program()); it.hasNext();)
+        recorded << it.next().captured(1).toLongLong() * 10;
+    ASSERT_EQ(recorded.size(), 2) << program().toStdString();
+    for (int i = 0; i < 2; ++i) {
+        const qint64 on = at[i + 1] - at[i];
+        SCOPED_TRACE(QStringLiteral("move %1: recorded %2 ms, on %3 ms")
+                         .arg(i)
+                         .arg(recorded[i])
+                         .arg(on)
+                         .toStdString());
+        EXPECT_LE(recorded[i], on + 10);
+        EXPECT_GT(recorded[i], on - 50 - 10);
+    }
 }
 
 // Faults while recording: each shows a clear text on the panel, the panel goes on working,
@@ -304,7 +387,11 @@ class ControlFaultTest : public ControlPanelTest, public ::testing::WithParamInt
 TEST_P(ControlFaultTest, PanelStaysUsableAndTheRecordingWhole)
 {
     VirtualBrick &rcx = openOnBrick();
-    run("Record Raise +200");
+    run("Record Raise");
+    // The user sees the arm move: the link has sent the motor on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rcx.control.isBusy(); }, 10000));
+    QCoreApplication::processEvents();
+    run("+200");
     GetParam().fault(rcx);
     run("ArmStop Beep");
     auto *status = child<QLabel>("lblStatus");
@@ -312,7 +399,7 @@ TEST_P(ControlFaultTest, PanelStaysUsableAndTheRecordingWhole)
         << status->text().toStdString();
     EXPECT_TRUE(panel->isVisible());
     run("Left +100 BaseStop StopRecord");
-    EXPECT_EQ(program(), kStartup + "ARM;U;20\r\nBEEP\r\nBASE;L;10\r\nENDPROG\r\n");
+    EXPECT_EQ(program(), kStartup + FULL_POWER "ARM;U;20\r\nBEEP\r\nBASE;L;10\r\nENDPROG\r\n");
     run("TurnOff CloseButton");
     EXPECT_EQ(program().count("ENDPROG"), 1);
 }
@@ -336,7 +423,7 @@ TEST_F(ControlPanelTest, BrickSwitchedOffThenPressedOnAnswersAgain)
 {
     VirtualBrick &rcx = openOnBrick();
     run("Record Raise +100 TurnOff");
-    EXPECT_EQ(program(), kStartup + "OFF\r\nENDPROG\r\n");
+    EXPECT_EQ(program(), kStartup + FULL_POWER "ARM;U;10\r\nOFF\r\nENDPROG\r\n");
     ASSERT_TRUE(rcx.traceShows("power-off"));
     EXPECT_TRUE(child<QPushButton>("cmdRecord")->isVisible());
 

@@ -51,6 +51,7 @@ class ManualClock : public PanelClock
     }
 
     qint64 now() const { return m_now; }
+    qint64 nowMs() const override { return m_now; }
 
     void advance(qint64 ms)
     {

@@ -22,9 +22,10 @@
 class VirtualBrick
 {
   public:
-    explicit VirtualBrick(const QString &tracePath, SimOptions options = {})
+    // `realClock`: the brick paces its replies and keeps real time, as a person sees it.
+    explicit VirtualBrick(const QString &tracePath, SimOptions options = {}, bool realClock = false)
     {
-        options.fastClock = true;
+        options.fastClock = !realClock;
         options.tracePath = tracePath;
         host = std::make_unique<VirtualRcxHost>(options);
         QString error;
@@ -75,10 +76,10 @@ class ToolPanelTest : public ::testing::Test
     }
 
     // The real control against a fresh virtual RCX.
-    VirtualBrick &brick(SimOptions options = {})
+    VirtualBrick &brick(SimOptions options = {}, bool realClock = false)
     {
-        m_brick =
-            std::make_unique<VirtualBrick>(scratch.filePath(QStringLiteral("rcx.trace")), options);
+        m_brick = std::make_unique<VirtualBrick>(scratch.filePath(QStringLiteral("rcx.trace")),
+                                                 options, realClock);
         return *m_brick;
     }
 

@@ -164,7 +164,7 @@ TEST_F(DiagnosticPanelTest, BatteryBarMaximumGrowsAndNeverShrinks)
     for (const auto &r : readings) {
         rcx.host->setBatteryMillivolts(r.millivolts);
         tick();
-        EXPECT_EQ(battery(), r.shown) << r.millivolts;
+        EXPECT_EQ(battery(), QLatin1String(r.shown)) << r.millivolts;
     }
 
     // Each opening starts again from 9000.

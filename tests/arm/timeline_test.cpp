@@ -97,7 +97,9 @@ TEST(TimelineSegments, ASingleNarrowChangeKeepsItsOwnState)
         QByteArray narrow; // between "0 on fwd" and "1000 on rev"
         QStringList segments;
     } cases[] = {
-        {"one", "998 motor A off fwd 7\n", {"0-998 on fwd", "998-1000 off fwd", "1000-2000 on rev"}},
+        {"one",
+         "998 motor A off fwd 7\n",
+         {"0-998 on fwd", "998-1000 off fwd", "1000-2000 on rev"}},
         {"two",
          "996 motor A off fwd 7\n998 motor A float fwd 7\n",
          {"0-996 on fwd", "996-1000 many, last float fwd", "1000-2000 on rev"}},

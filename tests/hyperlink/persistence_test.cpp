@@ -132,9 +132,9 @@ TEST_F(HalvexTest, SwitchesStoredAsIntegersLoadByTheirTruth)
         QVariant stored;
         bool loaded;
     } cases[] = {
-        {"Enabled", -1, true},         {"Enabled", qint64(-1), true}, {"Enabled", 1, true},
-        {"Enabled", 0, false},         {"Enabled", qint64(0), false}, {"AutoSize", -1, true},
-        {"AutoSize", qint64(-1), true}, {"AutoSize", 0, false},       {"AutoSize", false, false},
+        {"Enabled", -1, true},          {"Enabled", qint64(-1), true}, {"Enabled", 1, true},
+        {"Enabled", 0, false},          {"Enabled", qint64(0), false}, {"AutoSize", -1, true},
+        {"AutoSize", qint64(-1), true}, {"AutoSize", 0, false},        {"AutoSize", false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.name) + " = " + c.stored.toString().toStdString() + " " +

@@ -7,8 +7,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace
@@ -180,7 +180,9 @@ TEST_F(RegistryTest, ARewriteInAnotherCaseKeepsTheFirstSpelling)
          [](const RegistryKey &k) { return k.setDword("installdir", 7); },
          {{"type", 4}, {"dword", 7}}},
         {"bytes",
-         [](const RegistryKey &k) { return k.setValue("installDIR", {REG_BINARY, "\x01"}); },
+         [](const RegistryKey &k) {
+             return k.setValue("installDIR", {REG_BINARY, "\x01"});
+         },
          {{"type", 3}, {"hex", "01"}}},
     };
     for (const auto &c : cases) {

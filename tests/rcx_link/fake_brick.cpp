@@ -69,7 +69,8 @@ void FakeBrick::sendNow(const QByteArray &bytes)
         writeLocked(bytes);
     }
     // The pty hands written bytes on asynchronously: wait until the tower's side holds them.
-    const int peer = ::open(m_slavePath.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    const int peer =
+        ::open(m_slavePath.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     for (int i = 0; peer >= 0 && i < 400; ++i) {
         int pending = 0;
         if (::ioctl(peer, FIONREAD, &pending) == 0 && pending >= bytes.size())

@@ -325,10 +325,7 @@ TEST_F(LinkOverPty, ASelectionFollowedByAnotherExchangeIsSelectedAgain)
          },
          true},
         {"another slot selected directly",
-         [](rcx::RcxLink &l) {
-             EXPECT_TRUE(l.direct(QByteArray::fromHex("9104")).ok());
-         },
-         true},
+         [](rcx::RcxLink &l) { EXPECT_TRUE(l.direct(QByteArray::fromHex("9104")).ok()); }, true},
         {"a tower echo test", [](rcx::RcxLink &l) { l.transport().echoTest(); }, true},
     };
     for (const auto &c : cases) {

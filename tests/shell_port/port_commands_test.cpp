@@ -686,7 +686,8 @@ TEST_F(PortCommandsTest, APortChosenWhileACommandWaitsCountsFromTheNextClose)
         EXPECT_EQ(control.serialPortNumber(), c.found);
         EXPECT_TRUE(window->action("mnuPortSelectNums_2")->isChecked());
         run("mnuPortTest");
-        EXPECT_EQ(window->statusText(), "Port initialized (COM" + found + ") and ready with firmware");
+        EXPECT_EQ(window->statusText(),
+                  "Port initialized (COM" + found + ") and ready with firmware");
         run("mnuPortClose");
         EXPECT_EQ(control.serialPortNumber(), 2);
     }
@@ -696,9 +697,9 @@ TEST_F(PortCommandsTest, APortChosenWhileACommandWaitsCountsFromTheNextClose)
 // the link: nothing held becomes usable before the download's command has ended.
 TEST_F(PortCommandsTest, AStateSetInsideAWaitingCommandEnablesNothingHeld)
 {
-    const char *const held[] = {"mnuPortInitialize",  "mnuPortTest",      "mnuPortClose",
-                                "mnuProgramDownload", "mnuProgramStart",  "mnuProgramStop",
-                                "mnuToolsControl",    "mnuFileOpen",      "mnuTasksManager",
+    const char *const held[] = {"mnuPortInitialize",  "mnuPortTest",        "mnuPortClose",
+                                "mnuProgramDownload", "mnuProgramStart",    "mnuProgramStop",
+                                "mnuToolsControl",    "mnuFileOpen",        "mnuTasksManager",
                                 "mnuToolsMotors",     "mnuToolsDiagnostics"};
     for (const char *command : {"mnuProgramDownload", "mnuProgramDownloadRun"}) {
         SCOPED_TRACE(command);

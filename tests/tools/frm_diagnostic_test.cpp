@@ -258,7 +258,8 @@ TEST_F(DiagnosticPanelTest, ClosesWhatItOpenedOnlyWhileThePortIsStillNotInitiali
 {
     const struct {
         bool enabledAtOpen, enabledAtClose, closes;
-    } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
+    } cases[] = {
+        {true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << "Initialize enabled at open " << c.enabledAtOpen
                                           << ", at close " << c.enabledAtClose);

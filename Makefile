@@ -1,5 +1,6 @@
 # make run: install what is missing, build, start ximora2.   make test: install, build, run every test.
-# make package: the Debian package in build/, checked by the desktop's validators and lintian.
+# make package: the Debian packages in build-package/ (a /usr tree with Debian's hardening flags,
+# apart from build/), checked by the desktop's validators, lintian and hardening-check.
 # make sanitize: the headless parts and their tests with ASan+UBSan (clang) in build-asan.
 # make fuzz: each libFuzzer target for FUZZ_SECONDS (default 300) on top of that build.
 BUILD ?= build
@@ -25,10 +26,10 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
-package: build
+PACKAGE_BUILD ?= build-package
+package: deps
 	@scripts/install-deps --package
-	cd $(BUILD) && cpack -G DEB
-	scripts/check-package $(BUILD)
+	JOBS=$(JOBS) scripts/package $(PACKAGE_BUILD)
 
 sanitize: deps
 	JOBS=$(JOBS) scripts/sanitize
@@ -42,4 +43,4 @@ bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x $$b ] && $$b; done
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan $(PACKAGE_BUILD)

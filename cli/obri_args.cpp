@@ -95,6 +95,12 @@ std::optional<ObriArgs> ParseObriArgs(const QStringList &args, ObriOptionSet acc
                 return std::nullopt;
             }
             result.output = arg == "-o"_L1 ? args[i] : arg.mid(9);
+        } else if (accepted.format && arg.startsWith("--format="_L1)) {
+            if (arg != "--format=gnu"_L1) {
+                *error = u"--format takes gnu, not \"%1\""_s.arg(OneLine(arg.mid(9)));
+                return std::nullopt;
+            }
+            result.gnuFormat = true;
         } else if (accepted.bytecode && arg == "--bytecode"_L1) {
             result.bytecode = true;
         } else if (arg.startsWith("--"_L1)) {
@@ -107,10 +113,10 @@ std::optional<ObriArgs> ParseObriArgs(const QStringList &args, ObriOptionSet acc
     return result;
 }
 
-bool LoadProgramOrReport(const QString &path, TaskTable &table)
+bool LoadProgramOrReport(const QString &path, TaskTable &table, TaskFileLines *startLines)
 {
     QString error;
-    if (ReadProgramFile(path, table, &error))
+    if (ReadProgramFile(path, table, &error, startLines))
         return true;
     PrintError(error);
     return false;

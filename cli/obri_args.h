@@ -2,6 +2,7 @@
 // program file, and printing to stdout/stderr. Usage errors and bad files exit with 2.
 #pragma once
 
+#include "document/program_file.h"
 #include "document/task_table.h"
 #include "language/motor_wiring.h"
 
@@ -16,6 +17,7 @@ struct ObriArgs {
     MotorWiring wiring;
     int slot = 0;          // program slot 0-4 (--slot takes 1-5, as the Slot menu shows)
     bool bytecode = false; // --bytecode
+    bool gnuFormat = false; // --format=gnu: one FILE:LINE: line per error
     QString output;        // -o FILE
     QStringList files;     // the positional arguments
 };
@@ -25,6 +27,7 @@ struct ObriOptionSet {
     bool slot = false;
     bool bytecode = false;
     bool output = false;
+    bool format = false;
 };
 
 // Parses `args`; the wiring starts from the settings store and the options override it.
@@ -33,7 +36,9 @@ std::optional<ObriArgs> ParseObriArgs(const QStringList &args, ObriOptionSet acc
                                       QString *error);
 
 // Reads FILE.obx into `table`; on failure prints the one-line reason and returns false.
-bool LoadProgramOrReport(const QString &path, TaskTable &table);
+// `startLines`, when given, gets each task's [StartTask] line in the file.
+bool LoadProgramOrReport(const QString &path, TaskTable &table,
+                         TaskFileLines *startLines = nullptr);
 
 // UTF-8 output.
 void PrintOut(const QString &text);

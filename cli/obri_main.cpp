@@ -1,17 +1,21 @@
 // obri: the command-line front end. check and compile run the checker and the compiler's
 // translation on a program file; the RCX commands go to the link code.
+#include "gnu_errors.h"
 #include "link_commands.h"
 #include "obri_args.h"
 #include "plot_command.h"
 
 #include "document/task_table.h"
 #include "language/checker.h"
+#include "language/compiled_program.h"
 #include "language/compiler.h"
-#include "rcx/bytecode_recorder.h"
 #include "rcx/call_log_control.h"
+#include "run_prediction.h"
 #include "virtual_port.h"
 
 #include <QCoreApplication>
+
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -19,8 +23,9 @@ namespace
 {
 
 const char *const kUsage =
-    "usage: obri check [wiring] FILE.obx\n"
+    "usage: obri check [wiring] [--format=gnu] FILE.obx\n"
     "       obri compile [wiring] [--slot N] [--bytecode] FILE.obx\n"
+    "       obri predict [wiring] FILE.obx\n"
     "       obri plot [wiring] TRACE -o FILE.svg\n"
     "       obri download|run|stop|status|firmware ...\n"
     "       obri --help | --version\n"
@@ -51,31 +56,62 @@ int LoadAndCheck(const ObriArgs &args, TaskTable &table, bool printCorrect)
 
 int PrintByteCode(TaskTable &table, const ObriArgs &args)
 {
-    ByteCodeRecorder recorder;
-    CompileProgram(table, args.wiring, recorder, args.slot);
-    if (!recorder.errors().isEmpty()) {
-        for (const QString &error : recorder.errors())
-            PrintError(error);
+    const CompiledProgram program = CompileToByteCode(table, args.wiring, args.slot);
+    for (const QString &error : program.errors)
+        PrintError(error);
+    if (!program.ok())
         return 1;
-    }
-    QString out;
-    for (const ByteCodeRecorder::Task &task : recorder.tasks()) {
-        out += "task "_L1 + QString::number(task.number) + u':';
-        for (const char byte : task.code)
-            out += u' ' +
-                   QString::number(static_cast<unsigned char>(byte), 16).rightJustified(2, u'0');
-        out += u'\n';
-    }
-    PrintOut(out);
+    PrintOut(ByteCodeListing(program));
     return 0;
 }
 
-int Check(const QStringList &rest)
+// The program's run foretold on a private virtual brick: run time, motor times and every
+// end stop the arm is driven against. Warnings are not errors: exit 0.
+int Predict(const QStringList &rest)
 {
     QString error;
     const std::optional<ObriArgs> args = ParseObriArgs(rest, {}, &error);
     if (!args)
         return Usage(error);
+    TaskTable table;
+    if (const int exitCode = LoadAndCheck(*args, table, false); exitCode >= 0)
+        return exitCode;
+    const CompiledProgram program = CompileToByteCode(table, args->wiring);
+    for (const QString &problem : program.errors)
+        PrintError(problem);
+    if (!program.ok())
+        return 1;
+    PrintOut(PredictRun(program, args->wiring).report(args->wiring));
+    return 0;
+}
+
+// One "FILE:LINE: error NNN: text" line per error, LINE counted in the file itself.
+int CheckGnu(const ObriArgs &args)
+{
+    if (args.files.size() != 1)
+        return Usage(args.files.isEmpty() ? u"no program file given"_s
+                                          : u"one program file at a time"_s);
+    TaskTable table;
+    TaskFileLines starts{};
+    if (!LoadProgramOrReport(args.files.first(), table, &starts))
+        return kExitUsage;
+    const QString errors = CheckProgram(table, args.wiring);
+    if (errors == kCorrect)
+        return 0;
+    PrintOut(GnuErrorLines(args.files.first(), errors, starts));
+    return 1;
+}
+
+int Check(const QStringList &rest)
+{
+    QString error;
+    ObriOptionSet options;
+    options.format = true;
+    const std::optional<ObriArgs> args = ParseObriArgs(rest, options, &error);
+    if (!args)
+        return Usage(error);
+    if (args->gnuFormat)
+        return CheckGnu(*args);
     TaskTable table;
     return LoadAndCheck(*args, table, true);
 }
@@ -111,6 +147,8 @@ int main(int argc, char **argv)
         return Check(args);
     if (command == "compile"_L1)
         return Compile(args);
+    if (command == "predict"_L1)
+        return Predict(args);
     if (command == "plot"_L1)
         return RunPlotCommand(args);
     static const QStringList kLinkCommands = {u"download"_s, u"run"_s, u"stop"_s, u"status"_s,
@@ -122,7 +160,7 @@ int main(int argc, char **argv)
         return 0;
     }
     if (command == "--version"_L1) {
-        fputs("obri " XIMORA_VERSION "\n", stdout);
+        std::printf("obri %s\n", XIMORA_VERSION);
         return 0;
     }
     return Usage(u"unknown command \"%1\""_s.arg(command));

@@ -43,6 +43,20 @@ bool isDirectCommand(uint8_t op)
                        [op](Op direct) { return static_cast<uint8_t>(direct) == op; });
 }
 
+bool InRanges(const BrickVm::Ranges &ranges, int pc)
+{
+    return std::any_of(ranges.begin(), ranges.end(),
+                       [pc](const auto &r) { return pc >= r.first && pc < r.second; });
+}
+
+const std::pair<int, int> *RangeOf(const BrickVm::Ranges &ranges, int pc)
+{
+    for (const auto &r : ranges)
+        if (pc >= r.first && pc < r.second)
+            return &r;
+    return nullptr;
+}
+
 bool relationHolds(int relation, int a, int b)
 {
     switch (static_cast<rcx::Relation>(relation)) {
@@ -74,6 +88,8 @@ bool BrickVm::taskRunning(int task) const
 std::optional<qint64> BrickVm::nextWakeup() const
 {
     std::optional<qint64> next;
+    if (paused_)
+        return next;
     for (const Task &t : tasks_) {
         if (!t.running)
             continue;
@@ -84,8 +100,14 @@ std::optional<qint64> BrickVm::nextWakeup() const
     return next;
 }
 
-void BrickVm::runUntil(qint64 until)
+void BrickVm::runUntil(qint64 hostUntil)
 {
+    if (paused_) {
+        if (!virtualTime_)
+            hostOffset_ = std::max(hostOffset_, hostUntil - now_);
+        return;
+    }
+    const qint64 until = virtualTime_ ? hostUntil : hostUntil - hostOffset_;
     for (;;) {
         bool progressed = false;
         for (int k = 0; k < kTasks; ++k) {
@@ -95,10 +117,14 @@ void BrickVm::runUntil(qint64 until)
                 continue;
             progressed = true;
             while (t.running && t.wakeAt <= now_ && t.usedThisMs < kInstructionsPerMs) {
+                if (debugging_ && debugStop(i))
+                    return;
                 ++t.usedThisMs;
                 if (step(i) != Step::Next)
                     break;
             }
+            if (paused_) // the stepped task ended
+                return;
         }
         nextTask_ = (nextTask_ + 1) % kTasks;
         if (progressed)
@@ -137,7 +163,12 @@ BrickVm::Step BrickVm::step(int taskIndex)
     }
     int pc = t.pc;
     t.restarted = false;
+    t.lastPc = t.pc;
+    t.resumedAt = -1;
+    runningTask_ = taskIndex;
+    runningPc_ = t.pc;
     const Step result = execute(taskIndex, code, pc);
+    runningTask_ = runningPc_ = -1;
     if (!t.running || t.restarted)
         return result;
     if (pc < 0 || pc > code.size()) {
@@ -167,7 +198,7 @@ BrickVm::Step BrickVm::execute(int taskIndex, const QByteArray &code, int &pc)
         setPowers(u8(code, a), value(u8(code, a + 1), u8(code, a + 2)));
         break;
     case Op::PlaySound:
-        if (u8(code, a) <= 5)
+        if (u8(code, a) <= 5 && soundsTraced_)
             emitLine(QStringLiteral("sound %1").arg(u8(code, a)));
         break;
     case Op::StartTask:
@@ -329,6 +360,89 @@ void BrickVm::endTask(int task, const QString &how)
 {
     tasks_[task].running = false;
     emitLine(QStringLiteral("task %1 %2").arg(task).arg(how));
+    if (task != stepTask_)
+        return;
+    // The stepped task is gone: the step is over, and the others stop to be looked at.
+    stepTask_ = -1;
+    debugging_ = anyBreakpoints();
+    if (anyTaskRunning())
+        pauseBy(task);
+}
+
+// True when task `taskIndex` must not run its next instruction yet: the brick paused.
+bool BrickVm::debugStop(int taskIndex)
+{
+    const Task &t = tasks_[taskIndex];
+    const QByteArray &code = (*program_)[taskIndex];
+    if (taskIndex == stepTask_ && t.pc < code.size() && !InRanges(stepLine_, t.pc)) {
+        pauseBy(taskIndex);
+        return true;
+    }
+    if (t.pc == t.resumedAt)
+        return false;
+    const std::pair<int, int> *hit = RangeOf(breakpoints_[taskIndex], t.pc);
+    if (!hit || (t.lastPc >= hit->first && t.lastPc < hit->second && t.lastPc < t.pc))
+        return false;
+    pauseBy(taskIndex);
+    return true;
+}
+
+void BrickVm::pauseBy(int task)
+{
+    paused_ = true;
+    pausedBy_ = task;
+    stepTask_ = -1;
+    stepLine_.clear();
+    debugging_ = anyBreakpoints();
+}
+
+bool BrickVm::anyBreakpoints() const
+{
+    return std::any_of(breakpoints_.begin(), breakpoints_.end(),
+                       [](const Ranges &r) { return !r.empty(); });
+}
+
+void BrickVm::pause()
+{
+    if (!paused_)
+        pauseBy(-1);
+}
+
+void BrickVm::resume()
+{
+    if (!paused_)
+        return;
+    paused_ = false;
+    pausedBy_ = -1;
+    // A task standing on a breakpoint runs it now instead of stopping there again.
+    for (Task &t : tasks_)
+        t.resumedAt = t.running ? t.pc : -1;
+}
+
+void BrickVm::setBreakpoints(const std::array<Ranges, kTasks> &ranges)
+{
+    breakpoints_ = ranges;
+    debugging_ = stepTask_ >= 0 || anyBreakpoints();
+}
+
+void BrickVm::runToNextLine(int task, Ranges line)
+{
+    if (!taskRunning(task)) {
+        resume();
+        return;
+    }
+    resume();
+    stepTask_ = task;
+    stepLine_ = std::move(line);
+    debugging_ = true;
+}
+
+int BrickVm::shownPc(int task) const
+{
+    if (!taskRunning(task))
+        return -1;
+    const Task &t = tasks_[task];
+    return t.wakeAt > now_ && t.lastPc >= 0 ? t.lastPc : t.pc;
 }
 
 void BrickVm::setMotors(uint8_t code)

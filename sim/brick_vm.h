@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <utility>
+#include <vector>
 
 class BrickVm
 {
@@ -23,10 +25,14 @@ class BrickVm
     static constexpr int kInstructionsPerMs = 64;
 
     using TraceSink = std::function<void(const QString &line)>;
+    // Byte ranges [first, last) of one task's code, such as the code of one source line.
+    using Ranges = std::vector<std::pair<int, int>>;
 
     explicit BrickVm(quint32 seed = 1);
 
     void setTraceSink(TraceSink sink) { trace_ = std::move(sink); }
+    // Sounds still play but write no trace line (a prediction that has enough of them).
+    void setSoundsTraced(bool traced) { soundsTraced_ = traced; }
     // The task bodies the machine runs (the selected program); nullptr = no program.
     void setProgram(const std::array<QByteArray, kTasks> *tasks) { program_ = tasks; }
 
@@ -34,7 +40,8 @@ class BrickVm
     // In virtual time the clock moves only while tasks run, so an idle brick's clock stands
     // still between host requests; in real time it follows runUntil's argument.
     void setVirtualTime(bool on) { virtualTime_ = on; }
-    // Runs tasks up to brick time `until` (never backwards).
+    // Runs tasks up to time `until` (never backwards): brick time in virtual time, else the
+    // host's clock, which is brick time plus hostOffset().
     void runUntil(qint64 until);
     // Earliest brick time at which a task wants to run; empty when no task runs.
     std::optional<qint64> nextWakeup() const;
@@ -53,6 +60,29 @@ class BrickVm
     void powerOn();
 
     bool poweredOff() const { return poweredOff_; }
+
+    // Debugging. While paused the clock stands still: motors hold, waits do not run down,
+    // no task runs. On the real clock runUntil's argument keeps moving, so the brick counts
+    // the paused time as an offset (hostOffset) and goes on from where it stopped.
+    void pause();
+    void resume(); // also drops an unfinished step
+    bool paused() const { return paused_; }
+    // The task whose breakpoint or step paused the brick; -1 for a plain pause.
+    int pausedBy() const { return pausedBy_; }
+    // A task that enters one of its breakpoint ranges (from an instruction outside it, or
+    // when it starts there) pauses the whole brick before running that instruction.
+    void setBreakpoints(const std::array<Ranges, kTasks> &ranges);
+    // Resumes until `task` is about to run an instruction outside `line` (it reached its
+    // next line) or ends, then pauses; the other tasks run meanwhile.
+    void runToNextLine(int task, Ranges line);
+    qint64 hostOffset() const { return hostOffset_; }
+    // The instruction a running task is at: its Wait while it waits, else the next one it
+    // runs; -1 when the task does not run.
+    int shownPc(int task) const;
+    // The task and address of the instruction being run, for a trace sink that wants to
+    // know which instruction made a change; task -1 outside a task's instruction.
+    int runningTask() const { return runningTask_; }
+    int runningPc() const { return runningPc_; }
     int variable(int index) const { return variables_[index]; }
 
   private:
@@ -70,10 +100,15 @@ class BrickVm
         bool restarted = false;
         std::array<int, kLoopDepth> loops{};
         int loopTop = -1;
+        int lastPc = -1;      // the instruction run last
+        int resumedAt = -1;   // a breakpoint here was already reported before resuming
     };
     enum class Step { Next, Wait, Stop };
 
     Step step(int taskIndex);
+    bool debugStop(int taskIndex);
+    bool anyBreakpoints() const;
+    void pauseBy(int task);
     Step execute(int taskIndex, const QByteArray &code, int &pc);
     int value(uint8_t source, int argument);
     void endTask(int task, const QString &how);
@@ -94,4 +129,14 @@ class BrickVm
     bool poweredOff_ = false;
     int nextTask_ = 0;
     TraceSink trace_;
+    bool soundsTraced_ = true;
+    bool paused_ = false;
+    int pausedBy_ = -1;
+    bool debugging_ = false; // breakpoints set or a step under way
+    std::array<Ranges, kTasks> breakpoints_{};
+    int stepTask_ = -1;
+    Ranges stepLine_;
+    qint64 hostOffset_ = 0;
+    int runningTask_ = -1;
+    int runningPc_ = -1;
 };

@@ -1,9 +1,12 @@
 #include "virtual_rcx_host.h"
 
 #include "brick_listeners.h"
+#include "counter_publisher.h"
 #include "fault_injector.h"
 #include "sim_brick.h"
 #include "sim_framing.h"
+
+#include "rcx/line_map.h"
 
 #include <QFile>
 
@@ -13,6 +16,8 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <mutex>
+#include <vector>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -63,6 +68,8 @@ struct VirtualRcxHost::Impl {
     void advanceClock(double now);
     int pollTimeout(double now) const;
     void trace(const QString &line);
+    void takeCommands();
+    void publishCounters(double now);
 
     SimOptions options;
     SimBrick brick;
@@ -81,6 +88,10 @@ struct VirtualRcxHost::Impl {
     double lastInput = 0;
     double lastTick = 0;
     double fastCredit = 0;
+    CounterPublisher counters;
+    int commandHandler = 0;
+    std::mutex commandMutex;
+    std::vector<sim::BrickCommand> commands; // from viewers, for the serving thread
 };
 
 VirtualRcxHost::VirtualRcxHost(const SimOptions &o) : d(std::make_unique<Impl>(o)) {}
@@ -125,6 +136,14 @@ bool VirtualRcxHost::start(QString *error)
                         .arg(QString::fromLocal8Bit(std::strerror(errno))));
     d->path = QString::fromLocal8Bit(name);
     d->stopping = false;
+    d->commandHandler = sim::AddBrickCommandHandler([impl = d.get()](const sim::BrickCommand &c) {
+        {
+            const std::lock_guard lock(impl->commandMutex);
+            impl->commands.push_back(c);
+        }
+        const char byte = 0;
+        [[maybe_unused]] ssize_t n = write(impl->wake[1], &byte, 1);
+    });
     d->thread = std::thread([impl = d.get()] { impl->serve(); });
     return true;
 }
@@ -151,6 +170,10 @@ QString VirtualRcxHost::devicePath() const
 
 void VirtualRcxHost::stop()
 {
+    if (d->commandHandler) {
+        sim::RemoveBrickCommandHandler(d->commandHandler);
+        d->commandHandler = 0;
+    }
     if (d->thread.joinable()) {
         d->stopping = true;
         const char byte = 0;
@@ -190,6 +213,7 @@ void VirtualRcxHost::Impl::serve()
         }
         if (onPressed.exchange(false))
             brick.vm().powerOn();
+        takeCommands();
         if (fds[0].revents & POLLIN) {
             const ssize_t n = read(master, buffer, sizeof buffer);
             if (n > 0)
@@ -203,7 +227,48 @@ void VirtualRcxHost::Impl::serve()
             }
         }
         flushDue(after);
+        publishCounters(after);
     }
+}
+
+void VirtualRcxHost::Impl::takeCommands()
+{
+    std::vector<sim::BrickCommand> taken;
+    {
+        const std::lock_guard lock(commandMutex);
+        taken.swap(commands);
+    }
+    BrickVm &vm = brick.vm();
+    for (const sim::BrickCommand &c : taken) {
+        switch (c.kind) {
+        case sim::BrickCommand::Kind::Pause:
+            vm.pause();
+            break;
+        case sim::BrickCommand::Kind::Continue:
+            vm.resume();
+            break;
+        case sim::BrickCommand::Kind::Step:
+            if (c.task >= 0 && c.task < BrickVm::kTasks)
+                vm.runToNextLine(c.task, c.ranges[c.task]);
+            break;
+        case sim::BrickCommand::Kind::Breakpoints:
+            vm.setBreakpoints(c.ranges);
+            break;
+        }
+    }
+}
+
+void VirtualRcxHost::Impl::publishCounters(double now)
+{
+    counters.poll(
+        brick.vm(),
+        [this] {
+            std::array<QByteArray, 10> tasks;
+            for (int t = 0; t < BrickVm::kTasks; ++t)
+                tasks[t] = brick.task(brick.currentProgram(), t);
+            return rcx::ProgramFingerprint(tasks);
+        },
+        now);
 }
 
 int VirtualRcxHost::Impl::pollTimeout(double now) const
@@ -214,7 +279,11 @@ int VirtualRcxHost::Impl::pollTimeout(double now) const
     if (decoder.hasPartial())
         wait = std::min(wait, lastInput + kPartialTimeoutMs - now + 1);
     if (const std::optional<qint64> next = brick.vm().nextWakeup())
-        wait = std::min(wait, options.fastClock ? 1.0 : double(*next) - now);
+        wait = std::min(wait, options.fastClock
+                                  ? 1.0
+                                  : double(*next + brick.vm().hostOffset()) - now);
+    if (const std::optional<double> due = counters.dueAt())
+        wait = std::min(wait, *due - now);
     return std::max(0, int(std::ceil(wait)));
 }
 
@@ -223,8 +292,8 @@ void VirtualRcxHost::Impl::advanceClock(double now)
     BrickVm &vm = brick.vm();
     if (!options.fastClock) {
         vm.runUntil(qint64(now));
-    } else if (!vm.anyTaskRunning()) {
-        fastCredit = 0;
+    } else if (!vm.anyTaskRunning() || vm.paused()) {
+        fastCredit = 0; // a paused brick's clock stands still
     } else {
         fastCredit = std::min(kMaxFastCredit, fastCredit + (now - lastTick) * kFastClockFactor);
         const qint64 before = vm.now();

@@ -20,14 +20,36 @@ LiveFeed::~LiveFeed()
     sim::RemoveBrickListener(m_listener);
 }
 
+double LiveFeed::clockMs() const
+{
+    const double elapsed = double(m_clock.nsecsElapsed()) / 1e6;
+    return (m_pausedSince >= 0 ? m_pausedSince : elapsed) - m_pausedMs;
+}
+
+double LiveFeed::nowMs() const
+{
+    const std::lock_guard lock(m_mutex);
+    return clockMs();
+}
+
 // Each brick counts its own time from its start; the line gets the feed's time instead.
+// The program counters draw nothing; they only tell when the brick pauses and goes on.
 void LiveFeed::arrived(const QString &line)
 {
-    const qsizetype space = line.indexOf(u' ');
-    const QByteArray stamped =
-        QByteArray::number(m_clock.elapsed()) + line.mid(space < 0 ? line.size() : space).toUtf8();
     const std::lock_guard lock(m_mutex);
-    m_pending += stamped + '\n';
+    if (const std::optional<sim::BrickCounters> counters = sim::ParseCounters(line)) {
+        const double elapsed = double(m_clock.nsecsElapsed()) / 1e6;
+        if (counters->paused && m_pausedSince < 0) {
+            m_pausedSince = elapsed;
+        } else if (!counters->paused && m_pausedSince >= 0) {
+            m_pausedMs += elapsed - m_pausedSince;
+            m_pausedSince = -1;
+        }
+        return;
+    }
+    const qsizetype space = line.indexOf(u' ');
+    m_pending += QByteArray::number(qint64(clockMs())) +
+                 line.mid(space < 0 ? line.size() : space).toUtf8() + '\n';
 }
 
 void LiveFeed::take(BrickRun &run)

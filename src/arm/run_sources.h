@@ -27,14 +27,18 @@ class LiveFeed
 
     // Moves the lines that arrived since the last call into `run`.
     void take(BrickRun &run);
-    // The feed's clock, in the run's milliseconds.
-    double nowMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
+    // The feed's clock, in the run's milliseconds. It stands still while a debugger holds
+    // the brick paused, so the arm freezes on the moment the brick stopped.
+    double nowMs() const;
 
   private:
     void arrived(const QString &line);
+    double clockMs() const; // with m_mutex held
 
     QElapsedTimer m_clock;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
+    double m_pausedMs = 0;       // time spent paused, left out of the clock
+    double m_pausedSince = -1;   // while paused: when the pause began
     QByteArray m_pending;
     TraceReader m_reader;
     int m_listener = 0;

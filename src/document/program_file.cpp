@@ -151,7 +151,8 @@ bool WriteProgramFile(const QString &path, const TaskTable &table, QString *erro
     return true;
 }
 
-bool ParseProgramFile(const QByteArray &bytes, TaskTable &table, QString *error)
+bool ParseProgramFile(const QByteArray &bytes, TaskTable &table, QString *error,
+                      TaskFileLines *startLines)
 {
     if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) {
         SetError(error,
@@ -188,6 +189,8 @@ bool ParseProgramFile(const QByteArray &bytes, TaskTable &table, QString *error)
             }
             slot.Name = line.sliced(10, line.size() - 11).toString();
         }
+        if (startLines)
+            (*startLines)[size_t(n - 1)] = lines.lineNumber();
         for (;;) {
             if (lines.atEnd()) {
                 SetError(error, u"the block of [Task%1] has no [EndTask] line"_s.arg(n));
@@ -208,7 +211,8 @@ bool ParseProgramFile(const QByteArray &bytes, TaskTable &table, QString *error)
     return true;
 }
 
-bool ReadProgramFile(const QString &path, TaskTable &table, QString *error)
+bool ReadProgramFile(const QString &path, TaskTable &table, QString *error,
+                     TaskFileLines *startLines)
 {
     const auto fail = [&](const QString &reason) {
         SetError(error, u"Cannot open %1: %2."_s.arg(Quoted(path), reason));
@@ -231,7 +235,7 @@ bool ReadProgramFile(const QString &path, TaskTable &table, QString *error)
     if (bytes.size() > kMaxFileSize)
         return fail(u"it is too large for a program file"_s);
     QString reason;
-    if (!ParseProgramFile(bytes, table, &reason))
+    if (!ParseProgramFile(bytes, table, &reason, startLines))
         return fail(reason);
     return true;
 }

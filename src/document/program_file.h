@@ -6,15 +6,22 @@
 #include "document/task_table.h"
 
 #include <QString>
+#include <array>
 
 // Writes all ten slots. Refuses, writing nothing, a program holding characters that
 // Windows-1252 cannot store. Does not touch ProgramSaved or FileName.
 bool WriteProgramFile(const QString &path, const TaskTable &table, QString *error);
 
+// For each slot, the file's line (from 1) of its [StartTask] line: line k of the task's text
+// is file line start + k.
+using TaskFileLines = std::array<int, kSlotCount>;
+
 // Replaces the ten slots' names and texts with the file's; every text comes back with one
 // more CR LF than it was written with. CurrentTask, ProgramSaved and FileName stay.
-bool ReadProgramFile(const QString &path, TaskTable &table, QString *error);
+bool ReadProgramFile(const QString &path, TaskTable &table, QString *error,
+                     TaskFileLines *startLines = nullptr);
 
 // The same two on bytes in memory (the file functions wrap these).
 QByteArray ProgramFileBytes(const TaskTable &table, QString *error);
-bool ParseProgramFile(const QByteArray &bytes, TaskTable &table, QString *error);
+bool ParseProgramFile(const QByteArray &bytes, TaskTable &table, QString *error,
+                      TaskFileLines *startLines = nullptr);

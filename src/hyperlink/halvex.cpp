@@ -11,6 +11,8 @@
 #include <QPalette>
 #include <QUrl>
 
+#include <algorithm>
+
 using hyperlink::PixelsPerTwip;
 using hyperlink::Twips;
 
@@ -151,10 +153,12 @@ bool OpenAddress(const QString &address)
 {
     const QUrl url(address.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    static const QStringList allowed = {QStringLiteral("http"), QStringLiteral("https"),
-                                        QStringLiteral("ftp"), QStringLiteral("gopher"),
-                                        QStringLiteral("mailto")};
-    if (!url.isValid() || !allowed.contains(scheme))
+    // Constant data, nothing for the library's unload to free under a control still alive.
+    static constexpr QLatin1String allowed[] = {QLatin1String("http"), QLatin1String("https"),
+                                                QLatin1String("ftp"), QLatin1String("gopher"),
+                                                QLatin1String("mailto")};
+    if (!url.isValid() ||
+        std::find(std::begin(allowed), std::end(allowed), scheme) == std::end(allowed))
         return false;
     if (scheme == QLatin1String("mailto") ? url.path().isEmpty() : url.host().isEmpty())
         return false;

@@ -3,8 +3,6 @@
 #include "hyperlink/module.h"
 #include "hyperlink/objects.h"
 
-#include <functional>
-
 namespace
 {
 // A colour given by name: a number that fits in 32 bits.
@@ -26,14 +24,16 @@ std::optional<quint32> ColorArgument(const QVariant &value)
     }
 }
 
+// Plain function pointers in a constant table: nothing for the library's unload to destroy,
+// so an object still alive then (a host that leaks one) never reads a freed table.
 struct PropertyAccess {
     const char *name;
-    std::function<QVariant(const Halvex &)> get;
+    QVariant (*get)(const Halvex &);
     // False when the value has the wrong type; `error` gets a raised error.
-    std::function<bool(Halvex &, const QVariant &, std::optional<ComponentError> &)> set;
+    bool (*set)(Halvex &, const QVariant &, std::optional<ComponentError> &);
 };
 
-template <auto Get, auto Set> PropertyAccess ColorProperty(const char *name)
+template <auto Get, auto Set> constexpr PropertyAccess ColorProperty(const char *name)
 {
     return {name, [](const Halvex &c) { return QVariant((c.*Get)()); },
             [](Halvex &c, const QVariant &v, std::optional<ComponentError> &) {
@@ -44,7 +44,7 @@ template <auto Get, auto Set> PropertyAccess ColorProperty(const char *name)
             }};
 }
 
-template <auto Get, auto Set> PropertyAccess SwitchProperty(const char *name)
+template <auto Get, auto Set> constexpr PropertyAccess SwitchProperty(const char *name)
 {
     return {name, [](const Halvex &c) { return QVariant((c.*Get)()); },
             [](Halvex &c, const QVariant &v, std::optional<ComponentError> &) {
@@ -55,36 +55,32 @@ template <auto Get, auto Set> PropertyAccess SwitchProperty(const char *name)
             }};
 }
 
-const std::vector<PropertyAccess> &Properties()
-{
-    static const std::vector<PropertyAccess> table = {
-        ColorProperty<&Halvex::ActiveColor, &Halvex::SetActiveColor>("ActiveColor"),
-        SwitchProperty<&Halvex::AutoSize, &Halvex::SetAutoSize>("AutoSize"),
-        ColorProperty<&Halvex::BackColor, &Halvex::SetBackColor>("BackColor"),
-        ColorProperty<&Halvex::InactiveColor, &Halvex::SetInactiveColor>("InactiveColor"),
-        SwitchProperty<&Halvex::Enabled, &Halvex::SetEnabled>("Enabled"),
-        {"LinkPath", [](const Halvex &c) { return QVariant(c.LinkPath()); },
-         [](Halvex &c, const QVariant &v, std::optional<ComponentError> &error) {
-             if (v.typeId() != QMetaType::QString)
-                 return false;
-             error = c.SetLinkPath(v.toString());
-             return true;
-         }},
-        {"LinkText", [](const Halvex &c) { return QVariant(c.LinkText()); },
-         [](Halvex &c, const QVariant &v, std::optional<ComponentError> &) {
-             if (v.typeId() != QMetaType::QString)
-                 return false;
-             c.SetLinkText(v.toString());
-             return true;
-         }},
-        ColorProperty<&Halvex::NormalColor, &Halvex::SetNormalColor>("NormalColor"),
-    };
-    return table;
-}
+constexpr PropertyAccess kProperties[] = {
+    ColorProperty<&Halvex::ActiveColor, &Halvex::SetActiveColor>("ActiveColor"),
+    SwitchProperty<&Halvex::AutoSize, &Halvex::SetAutoSize>("AutoSize"),
+    ColorProperty<&Halvex::BackColor, &Halvex::SetBackColor>("BackColor"),
+    ColorProperty<&Halvex::InactiveColor, &Halvex::SetInactiveColor>("InactiveColor"),
+    SwitchProperty<&Halvex::Enabled, &Halvex::SetEnabled>("Enabled"),
+    {"LinkPath", [](const Halvex &c) { return QVariant(c.LinkPath()); },
+     [](Halvex &c, const QVariant &v, std::optional<ComponentError> &error) {
+         if (v.typeId() != QMetaType::QString)
+             return false;
+         error = c.SetLinkPath(v.toString());
+         return true;
+     }},
+    {"LinkText", [](const Halvex &c) { return QVariant(c.LinkText()); },
+     [](Halvex &c, const QVariant &v, std::optional<ComponentError> &) {
+         if (v.typeId() != QMetaType::QString)
+             return false;
+         c.SetLinkText(v.toString());
+         return true;
+     }},
+    ColorProperty<&Halvex::NormalColor, &Halvex::SetNormalColor>("NormalColor"),
+};
 
 const PropertyAccess *FindProperty(const QString &name)
 {
-    for (const PropertyAccess &property : Properties()) {
+    for (const PropertyAccess &property : kProperties) {
         if (name == QLatin1String(property.name))
             return &property;
     }

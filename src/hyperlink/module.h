@@ -4,6 +4,7 @@
 
 #include "platform/component.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <atomic>
 #include <tuple>
@@ -48,7 +49,14 @@ template <class Window> class OwnedWindow
     OwnedWindow() = default;
     OwnedWindow(const OwnedWindow &) = delete;
     OwnedWindow &operator=(const OwnedWindow &) = delete;
-    ~OwnedWindow() { delete m_window.data(); }
+    // A window still there after the application has ended (a host kept its control past
+    // it, and lets it go while Qt unloads at exit) is left to the process's end: Qt's window
+    // machinery is gone by then and deleting it would corrupt the heap.
+    ~OwnedWindow()
+    {
+        if (QCoreApplication::instance())
+            delete m_window.data();
+    }
     // `made` runs on each new window, to connect it.
     template <class Made = void (*)(Window &)> Window &get(Made made = [](Window &) {})
     {

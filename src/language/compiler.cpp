@@ -65,6 +65,8 @@ void Compiler::compileTask(int slot, QString text)
             m_hooks.processEvents();
         if (stopped())
             return;
+        if (m_hooks.lineStarted)
+            m_hooks.lineStarted(slot, k);
         if (translate(reader.next(), slot) == Flow::EndTask)
             break;
     }

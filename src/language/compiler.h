@@ -14,6 +14,9 @@ struct CompileHooks : LanguageHooks {
     // Asked after each pause for events: true ends the translation at once (the window that
     // asked for the program is closing).
     std::function<bool()> stopRequested;
+    // Told before each line of a task is translated (slot 1-10, line 1-based), so a recorder
+    // can tell which bytes each line produced; it makes no call on the control.
+    std::function<void(int slot, int line)> lineStarted;
 };
 
 // Steps from "select program slot" to the last end task. The caller has already checked

@@ -79,3 +79,13 @@ void AppSettings::setMotorWiring(const MotorWiring &wiring)
     m_store.WriteSetting(QStringLiteral("ClawMotor"), wiring.ClawMotor);
     m_store.WriteSetting(QStringLiteral("ClawInv"), BooleanText(wiring.ClawInv));
 }
+
+bool AppSettings::editorAids() const
+{
+    return ParseBoolean(m_store.ReadSetting(QStringLiteral("EditorAids"))).value_or(true);
+}
+
+void AppSettings::setEditorAids(bool on)
+{
+    m_store.WriteSetting(QStringLiteral("EditorAids"), BooleanText(on));
+}

@@ -1,4 +1,4 @@
-// Typed access to the program's eight settings keys: their names, text formats and
+// Typed access to the program's nine settings keys: their names, text formats and
 // defaults live here, so windows never spell a key or a default themselves.
 #pragma once
 
@@ -32,6 +32,11 @@ class AppSettings
     MotorWiring motorWiring() const;
     // Stores the six keys in the order BaseMotor, BaseInv, ArmMotor, ArmInv, ClawMotor, ClawInv.
     void setMotorWiring(const MotorWiring &wiring);
+
+    // EditorAids: colouring, live errors and completion in the program editor; on unless
+    // a Boolean says off.
+    bool editorAids() const;
+    void setEditorAids(bool on);
 
   private:
     SettingsStore &m_store;

@@ -183,6 +183,11 @@ void TaskAssembler::stopAllTasks()
     put(m_raw, Op::StopAllTasks);
 }
 
+void TaskAssembler::markLine(int line)
+{
+    m_marks.push_back({m_raw.size(), -1, false, line});
+}
+
 // The loop counter only for a loop with a one-byte count and no counter loop around it, so
 // the firmware's counter stack (of disputed depth) is never more than one deep; nqc does
 // the same. Every other loop counts in a variable. A negative count runs the body no times.
@@ -331,6 +336,11 @@ AssembledTask TaskAssembler::finish()
     for (const Mark &mark : m_marks) {
         out.append(m_raw.constData() + copied, mark.at - copied);
         copied = mark.at;
+        if (mark.line > 0) {
+            if (out.size() < size) // a line at the very end has no code to show
+                result.lines.add(int(out.size()), mark.line);
+            continue;
+        }
         const Loop &loop = m_loops[mark.loop];
         if (mark.tail) {
             emitTail(out, loop, out.size(), headAddress[mark.loop]);

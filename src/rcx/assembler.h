@@ -3,6 +3,8 @@
 // across one program download so that tasks running side by side never share one.
 #pragma once
 
+#include "rcx/line_map.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -40,6 +42,7 @@ struct AssembledTask {
     int number = 0;
     QByteArray code;
     int variablesUsed = 0;
+    LineMap lines;               // empty unless the caller marked lines
     QList<AssemblyError> errors; // non-empty: the task must not be downloaded
     bool ok() const { return errors.isEmpty(); }
 };
@@ -71,6 +74,8 @@ class TaskAssembler
     void switchOff();
     void startTask(int task);
     void stopAllTasks();
+    // The steps that follow come from source line `line` (1-based); emits nothing.
+    void markLine(int line);
 
     // Closes any loop still open and lays out the code.
     AssembledTask finish();
@@ -86,10 +91,12 @@ class TaskAssembler
         bool farTail; // 72 instead of 27
     };
     // Where a loop's head or back branch goes among the steps' bytes.
+    // ... or where a source line's steps begin (line > 0).
     struct Mark {
         qsizetype at;
         int loop;
         bool tail;
+        int line = 0;
     };
 
     std::optional<uint8_t> outputs(const QString &motors, const char *what);

@@ -84,7 +84,13 @@ void ByteCodeRecorder::endTask()
     for (const rcx::AssemblyError &error : done.errors)
         report(error);
     if (done.ok())
-        m_tasks.push_back({done.number, done.code});
+        m_tasks.push_back({done.number, done.code, done.lines});
+}
+
+void ByteCodeRecorder::markLine(int line)
+{
+    if (m_task)
+        m_task->markLine(line);
 }
 
 // Step operations build the open task; outside a task there is no brick to act on.

@@ -19,6 +19,7 @@ class ByteCodeRecorder : public RcxControl
     struct Task {
         int number;
         QByteArray code;
+        rcx::LineMap lines; // source line of each instruction, when the compile marked them
     };
 
     explicit ByteCodeRecorder(QObject *parent = nullptr);
@@ -26,6 +27,9 @@ class ByteCodeRecorder : public RcxControl
 
     // Tasks that assembled cleanly, in the order their end task came.
     const std::vector<Task> &tasks() const;
+    // The next steps of the open task come from source line `line`; not a control call, so
+    // the calls a compile makes stay as they are.
+    void markLine(int line);
     // Every error text, in order; each was also emitted through errorOccurred.
     QStringList errors() const;
 

@@ -1,6 +1,7 @@
 #include "shell/frm_about.h"
 
 #include "platform/component_host.h"
+#include "shell/start_registration.h"
 #include "shell/window_metrics.h"
 
 #include <QCoreApplication>
@@ -235,6 +236,13 @@ void FrmAbout::StartSysInfo()
                            SysInfoPath)) {
         const QString program = JoinPath(SysInfoPath, QStringLiteral("MSINFO32.EXE"));
         started = QFileInfo::exists(program) && startCommandLine(program);
+    }
+    // Nothing recorded (a build run without the package, a tool installed after it) or the
+    // recorded one gone: a known tool of the desktop, as the install would have recorded.
+    if (!started) {
+        ProgramLauncher &launcher = *m_environment.launcher;
+        const QString tool = launcher.findFirst(SystemInformationTools());
+        started = !tool.isEmpty() && launcher.start(tool, {});
     }
     if (!started) {
         QMessageBox box(QMessageBox::NoIcon, kProgramTitle,

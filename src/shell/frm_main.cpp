@@ -3,8 +3,8 @@
 #include "arm/ui/frm_arm.h"
 #include "dialogs/common_dialog.h"
 #include "document/frm_tasks.h"
-#include "language/checker.h"
-#include "language/program_text.h"
+#include "editor/live_check.h"
+#include "editor/program_editor.h"
 #include "language/reference_text.h"
 #include "platform/settings_store.h"
 #include "rcx/rcx_control.h"
@@ -16,9 +16,9 @@
 #include "shell/lock_keys.h"
 #include "shell/main_window_tables.h"
 #include "shell/port_commands.h"
+#include "shell/run_view.h"
 #include "shell/port_devices.h"
 #include "shell/program_icon.h"
-#include "shell/text_positions.h"
 #include "shell/window_metrics.h"
 #include "shell/window_placement.h"
 #include "tools/frm_control.h"
@@ -36,15 +36,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QScreen>
-#include <QScrollBar>
 #include <QStatusBar>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -63,16 +58,6 @@ constexpr int kErrorsHeight = 1584;
 constexpr int kStatusBarHeight = 252;
 constexpr int kWindowWidth = 7392;
 
-// Commands that open a window or change the program: none may start inside a command that
-// waits on the link, whose window events run meanwhile.
-const char *const kHeldWhileWaiting[] = {
-    "mnuFileNew",      "New",      "mnuFileOpen",     "Open",
-    "mnuFileSave",     "Save",     "mnuFileSaveAs",   "mnuFileExit",
-    "mnuProgramDebug", "Debug",    "mnuTasksManager", "TaskManager",
-    "mnuTasksNext",    "NextTask", "mnuToolsMotors",  "mnuHelpAbout",
-    "About",
-};
-
 } // namespace
 
 FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, QWidget *parent)
@@ -90,6 +75,7 @@ FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, 
     buildToolbar();
     buildEditorArea();
     buildStatusBars();
+    bindEditor();
 
     m_downloadTimer = new QTimer(this);
     m_downloadTimer->setObjectName(QStringLiteral("tmrDownload"));
@@ -99,6 +85,9 @@ FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, 
     m_state.program.entries.setEditorSource([this] { return editorText(); });
 
     m_port = std::make_unique<PortCommands>(*this, state, control, settings);
+    // The run view follows what this window downloads; it lives as the window's child.
+    auto *runView = new RunView(*this, state, control, settings, *m_editor);
+    connect(m_port.get(), &PortCommands::programDownloaded, runView, &RunView::programDownloaded);
     m_documents = std::make_unique<DocumentCommands>(*this, state);
     registerCommands();
     setToolWindow(QStringLiteral("mnuToolsControl"), [this](QWidget *) {
@@ -233,7 +222,7 @@ void FrmMain::buildEditorArea()
     connect(m_errors, &QListWidget::itemClicked, this, [this] { errorItemSelected(); });
 
     // The editor lies over the list and hides it while the console is covered.
-    m_editor = new QPlainTextEdit(area);
+    m_editor = new ProgramEditor(area);
     m_editor->setObjectName(QStringLiteral("txtProgram"));
     m_editor->setGeometry(0, 0, width, Twips(kEditorFull));
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -247,8 +236,6 @@ void FrmMain::buildEditorArea()
     m_editor->raise();
     m_editor->setFocus();
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { editorChanged(); });
-    connect(m_editor->document(), &QTextDocument::contentsChange, this,
-            [this](int position, int, int added) { noteLineSeparators(position, added); });
 }
 
 void FrmMain::buildStatusBars()
@@ -315,6 +302,7 @@ void FrmMain::registerCommands()
          [this] { openToolWindow(QStringLiteral("mnuToolsControl")); }},
         {QStringLiteral("mnuToolsMotors"), [this] { changeMotorSettings(); }},
         {QStringLiteral("mnuViewError"), [this] { toggleErrorConsole(); }},
+        {QStringLiteral("mnuViewEditorAids"), [this] { setEditorAids(!m_editor->aidsEnabled()); }},
         {QStringLiteral("mnuViewArm"), [this] { arm::ShowVirtualArm(this, m_settings); }},
         {QStringLiteral("mnuHelpAbout"), [this] { showAbout(); }},
     };
@@ -324,95 +312,6 @@ void FrmMain::registerCommands()
         m_commands.insert(QStringLiteral("mnuProgramSlotNums_%1").arg(i),
                           [&port, i] { port.selectSlot(i); });
     }
-}
-
-void FrmMain::runMenuCommand(const QString &name)
-{
-    if (commandHeld(name))
-        return;
-    if (const auto command = m_commands.value(name))
-        command();
-}
-
-void FrmMain::toolbarClick(const QString &key)
-{
-    for (const ToolRow &row : kToolRows) {
-        if (!row.key || key != QLatin1String(row.key))
-            continue;
-        // A failure inside a command started from the toolbar ends it without a word.
-        try {
-            runMenuCommand(QLatin1String(row.menuItem));
-        } catch (...) {
-        }
-        return;
-    }
-}
-
-QAction *FrmMain::action(const QString &objectName) const
-{
-    return findChild<QAction *>(objectName);
-}
-
-QToolButton *FrmMain::toolButton(const QString &key) const
-{
-    return m_toolbar->findChild<QToolButton *>(key);
-}
-
-void FrmMain::applyPortState(int column)
-{
-    for (const PortStateRow &row : kPortStateRows) {
-        setCommandEnabled(action(QLatin1String(row.menuItem)), row.enabled[column]);
-        if (row.key)
-            setCommandEnabled(action(QLatin1String(row.key)), row.enabled[column]);
-    }
-}
-
-bool FrmMain::commandHeld(const QString &name) const
-{
-    if (!m_port)
-        return false;
-    const auto named = [&name](const char *command) {
-        return command && name == QLatin1String(command);
-    };
-    if (m_port->linkBusy())
-        for (const PortStateRow &row : kPortStateRows)
-            if (named(row.menuItem) || named(row.key))
-                return true;
-    if (m_port->commandWaiting())
-        for (const char *held : kHeldWhileWaiting)
-            if (named(held))
-                return true;
-    return false;
-}
-
-void FrmMain::setCommandEnabled(QAction *command, bool enabled)
-{
-    m_ownEnabled.insert(command, enabled);
-    command->setEnabled(enabled && !commandHeld(command->objectName()));
-}
-
-bool FrmMain::commandEnabled(QAction *command) const
-{
-    return m_ownEnabled.value(command, command->isEnabled());
-}
-
-void FrmMain::applyCommandHolds()
-{
-    for (auto it = m_ownEnabled.cbegin(); it != m_ownEnabled.cend(); ++it)
-        it.key()->setEnabled(it.value() && !commandHeld(it.key()->objectName()));
-}
-
-void FrmMain::SetupNoRCX()
-{
-    applyPortState(0);
-}
-void FrmMain::SetupNoFirm()
-{
-    applyPortState(1);
-}
-void FrmMain::SetupRCX()
-{
-    applyPortState(2);
 }
 
 void FrmMain::ShowTask(int slot)
@@ -442,6 +341,7 @@ void FrmMain::openTaskManager()
     hooks.setTaskPanel = [this](const QString &text) { setTaskPanel(text); };
     FrmTasks tasks(m_state.program, hooks, this);
     tasks.exec();
+    m_liveCheck->schedule();
     applyNextTaskAvailability();
     endBusy();
 }
@@ -451,106 +351,6 @@ void FrmMain::nextTask()
     beginBusy();
     ShowTask(NextTaskSlot(m_state.program));
     endBusy();
-}
-
-void FrmMain::editorChanged()
-{
-    m_state.program.ProgramSaved = false;
-    m_state.program.entries.editorChanged(m_state.program.CurrentTask);
-}
-
-// A line separator (Shift+Return, or pasted) is a line break of the program text without
-// being a line of the editor; while the editor holds one, positions are counted in the text.
-void FrmMain::noteLineSeparators(int position, int added)
-{
-    if (m_lineSeparators || added <= 0)
-        return;
-    QTextCursor inserted(m_editor->document());
-    inserted.setPosition(position);
-    inserted.setPosition(std::min(position + added, m_editor->document()->characterCount() - 1),
-                         QTextCursor::KeepAnchor);
-    m_lineSeparators = inserted.selectedText().contains(QChar::LineSeparator);
-}
-
-void FrmMain::replaceEditorText(const QString &editorText)
-{
-    // The task the editor showed keeps what was typed into it.
-    m_state.program.entries.takeEditorText();
-    m_lineSeparators = false;
-    m_editor->setPlainText(editorText);
-}
-
-void FrmMain::loadEditor(const QString &text)
-{
-    replaceEditorText(EditorTextFromProgram(text));
-}
-
-void FrmMain::appendToEditor(const QString &text)
-{
-    QTextCursor cursor = m_editor->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(EditorTextFromProgram(text));
-    m_editor->setTextCursor(cursor);
-    m_editor->ensureCursorVisible();
-}
-
-QString FrmMain::editorText() const
-{
-    return ProgramTextFromEditor(m_editor->toPlainText());
-}
-
-void FrmMain::upperCaseEditor()
-{
-    const QString upper = UpperCaseProgramText(m_editor->toPlainText());
-    if (upper == m_editor->toPlainText())
-        return;
-    // Keep the user's place: the caret and the scrolled view survive the new text.
-    const int caret = m_editor->textCursor().position();
-    const int top = m_editor->verticalScrollBar()->value();
-    const int left = m_editor->horizontalScrollBar()->value();
-    replaceEditorText(upper);
-    QTextCursor cursor = m_editor->textCursor();
-    cursor.setPosition(qMin(caret, int(upper.size())));
-    m_editor->setTextCursor(cursor);
-    m_editor->verticalScrollBar()->setValue(top);
-    m_editor->horizontalScrollBar()->setValue(left);
-}
-
-int FrmMain::caretOffset() const
-{
-    const int position = m_editor->textCursor().selectionStart();
-    // Each block break is one LF in the editor and CR LF in the program text.
-    if (!m_lineSeparators)
-        return position + m_editor->document()->findBlock(position).blockNumber();
-    return OffsetFromEditorPosition(m_editor->toPlainText(), position);
-}
-
-void FrmMain::setCaretOffset(int offset)
-{
-    QTextCursor cursor = m_editor->textCursor();
-    cursor.setPosition(EditorPositionFromOffset(editorText(), offset));
-    m_editor->setTextCursor(cursor);
-}
-
-void FrmMain::setEditorFullHeight()
-{
-    m_editor->resize(m_editor->width(), Twips(kEditorFull));
-}
-
-void FrmMain::updateCaretPanels()
-{
-    // Counted from the editor's blocks, so a key costs the same in a long task as in a
-    // short one; the same rows and columns as counting CRs from the start of the text.
-    RowColumn at;
-    if (!m_lineSeparators) {
-        const int position = m_editor->textCursor().selectionStart();
-        const QTextBlock block = m_editor->document()->findBlock(position);
-        at = {block.blockNumber() + 1, position - block.position() + 1};
-    } else {
-        at = CaretRowColumn(editorText(), caretOffset());
-    }
-    m_panels[RowPanel]->setText(QStringLiteral("Row %1").arg(at.row));
-    m_panels[ColumnPanel]->setText(QStringLiteral("Column %1").arg(at.column));
 }
 
 void FrmMain::updateKeyPanels()
@@ -609,6 +409,11 @@ QString FrmMain::taskPanelText() const
     return m_panels[TaskPanel]->text();
 }
 
+void FrmMain::setEditorFullHeight()
+{
+    m_editor->resize(m_editor->width(), Twips(kEditorFull));
+}
+
 void FrmMain::setErrorConsoleShown(bool shown)
 {
     m_state.ErrorConsoleShown = shown;
@@ -617,58 +422,6 @@ void FrmMain::setErrorConsoleShown(bool shown)
     m_errors->setFocusPolicy(shown ? Qt::StrongFocus : Qt::NoFocus);
     if (!shown && m_errors->hasFocus())
         m_editor->setFocus();
-}
-
-void FrmMain::toggleErrorConsole()
-{
-    setErrorConsoleShown(!m_state.ErrorConsoleShown);
-}
-
-void FrmMain::ShowErrorList(const QString &errorList)
-{
-    setErrorConsoleShown(true);
-    {
-        const QSignalBlocker quiet(m_errors);
-        m_errors->clear();
-        m_errors->addItems(ErrorListItems(errorList));
-        m_errors->setCurrentRow(0);
-    }
-    errorItemSelected();
-}
-
-void FrmMain::clearErrorList()
-{
-    const QSignalBlocker quiet(m_errors);
-    m_errors->clear();
-    m_errors->addItem(kNoErrorsItem);
-}
-
-void FrmMain::errorItemSelected()
-{
-    const QListWidgetItem *item = m_errors->currentItem();
-    if (!item)
-        return;
-    const auto at = ParseErrorItem(item->text());
-    // A task that is now empty or beyond the table is no place for the editor: what was
-    // typed there would belong to no task.
-    if (!at || at->task < 0 || at->task >= kSlotCount ||
-        m_state.program.Tasks(at->task + 1).Name.isEmpty())
-        return;
-    ShowTask(at->task + 1);
-    setCaretOffset(LineStartOffset(editorText(), at->line));
-    m_editor->setFocus();
-}
-
-void FrmMain::debugProgram()
-{
-    beginBusy();
-    LanguageHooks hooks;
-    hooks.status = [this](const QString &text) { setStatusText(text); };
-    hooks.upperCaseEditor = [this] { upperCaseEditor(); };
-    const QString errors = CheckProgram(m_state.program, m_state.wiring, hooks);
-    setStatusText(QStringLiteral("Done checking! (COM%1)").arg(m_control.serialPortNumber()));
-    ShowErrorList(errors);
-    endBusy();
 }
 
 void FrmMain::BuildReferenceText()
@@ -729,7 +482,10 @@ void FrmMain::openToolWindow(const QString &menuItem)
 void FrmMain::changeMotorSettings()
 {
     FrmMotors motors(m_state.wiring, m_settings, this);
-    connect(&motors, &FrmMotors::okChosen, this, [this] { BuildReferenceText(); });
+    connect(&motors, &FrmMotors::okChosen, this, [this] {
+        BuildReferenceText();
+        m_liveCheck->schedule();
+    });
     openModal(motors);
 }
 

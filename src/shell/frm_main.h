@@ -13,12 +13,13 @@ struct AboutEnvironment;
 class CommonDialog;
 class DocumentCommands;
 class FrmRef;
+class LiveCheck;
 class PortCommands;
+class ProgramEditor;
 class QAction;
 class QDialog;
 class QLabel;
 class QListWidget;
-class QPlainTextEdit;
 class QStatusBar;
 class QTimer;
 class QToolBar;
@@ -123,9 +124,13 @@ class FrmMain : public QMainWindow
     // Asks whether to stop the transfer under way; true: stop it and close.
     bool confirmStopTransfer(const QString &kind);
     void editorChanged();
-    void noteLineSeparators(int position, int added);
     void replaceEditorText(const QString &editorText);
     void updateCaretPanels();
+    // The editor's live check: its marks, the caret line's error and the other tasks' count.
+    void bindEditor();
+    void applyLiveErrors();
+    void updateLineErrorPanel();
+    void setEditorAids(bool on);
     void updateKeyPanels();
     void errorItemSelected();
     void debugProgram();
@@ -150,15 +155,17 @@ class FrmMain : public QMainWindow
     QHash<QString, WindowFactory> m_toolWindows;
     QHash<QAction *, bool> m_ownEnabled; // each command's state beneath the holds
     QToolBar *m_toolbar = nullptr;
-    QPlainTextEdit *m_editor = nullptr;
+    ProgramEditor *m_editor = nullptr;
     QListWidget *m_errors = nullptr;
     QStatusBar *m_textInfo = nullptr;
     QLabel *m_panels[7] = {};
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_statusLabel = nullptr;
+    QLabel *m_lineError = nullptr;   // the live check's error on the caret line
+    QLabel *m_otherErrors = nullptr; // the live check's count of errors in other tasks
+    LiveCheck *m_liveCheck = nullptr;
     QTimer *m_downloadTimer = nullptr;
     FrmRef *m_reference = nullptr;
     int m_busyDepth = 0;
     bool m_placed = false;
-    bool m_lineSeparators = false; // the editor may hold a line separator inside a block
 };

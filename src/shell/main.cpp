@@ -1,10 +1,12 @@
 // ximora2: the desktop program. Its command line: --help, --version, and a program file that
-// opens once the main window is up, as File > Open would open it.
+// opens once the main window is up, as File > Open would open it; --record-system-info is for
+// the package's install script.
 #include "platform/program_launcher.h"
 #include "platform/registry.h"
 #include "platform/settings_store.h"
 #include "rcx/infrared_control.h"
 #include "shell/app_state.h"
+#include "shell/frm_about.h"
 #include "shell/start_registration.h"
 #include "shell/startup.h"
 #include "virtual_port.h"
@@ -23,6 +25,28 @@ const char kUsage[] = "usage: ximora2 [FILE.obx]\n"
                       "FILE.obx opens after start-up, as File > Open would open it.\n"
                       "  --help     show this text\n"
                       "  --version  show the version\n";
+
+// Run as root by the package's postinst: the desktop's system-information tool goes into the
+// machine-wide registry root, where every user's About box finds it.
+int recordSystemInfo()
+{
+    const Registry registry;
+    const ProgramLauncher launcher;
+    QString tool;
+    if (RecordSystemInformationTool(registry, launcher) &&
+        GetKeyValue(registry, quint32(RegistryRoot::LocalMachine), kSysInfoPathKey,
+                    QStringLiteral("PATH"), tool)) {
+        std::printf("ximora2: System Info opens %s\n", qPrintable(tool));
+        return 0;
+    }
+    if (launcher.findFirst(SystemInformationTools()).isEmpty()) {
+        std::printf("ximora2: no system-information tool is installed; System Info looks for "
+                    "one when it is asked\n");
+        return 0;
+    }
+    std::fprintf(stderr, "ximora2: cannot write the machine-wide registry: run as root\n");
+    return 1;
+}
 
 int usageError(const char *problem, const char *arg)
 {
@@ -44,6 +68,8 @@ int main(int argc, char **argv)
             std::printf("ximora2 %s\n", XIMORA_VERSION);
             return 0;
         }
+        if (std::strcmp(argv[i], "--record-system-info") == 0)
+            return recordSystemInfo();
     }
 
     QApplication app(argc, argv); // takes out Qt's own options such as -platform
@@ -67,10 +93,10 @@ int main(int argc, char **argv)
 
     registerVirtualPort();
 
-    // The About box finds the hyperlink library and the system-information tool here.
+    // The About box finds the hyperlink library here. The system-information tool is recorded
+    // by the install (as root), not by a run: a run as root would leave a file no package owns.
     const Registry registry;
     RegisterHalvexLibrary(registry, QApplication::applicationDirPath());
-    RecordSystemInformationTool(registry, ProgramLauncher());
 
     SettingsStore settings;
     AppState state;

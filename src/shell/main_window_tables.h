@@ -67,6 +67,7 @@ inline const MenuRow kMenuRows[] = {
     {"", "mnuView", "&View", "", Submenu},
     {"mnuView", "mnuViewError", "&Error Console", "", Checkable},
     {"mnuView", "mnuViewArm", "Virtual &Arm", "", 0},
+    {"mnuView", "mnuViewEditorAids", "&Colours, Live Errors and Completion", "", Checkable | Checked},
     {"", "mnuHelp", "&Help", "", Submenu},
     {"mnuHelp", "mnuHelpAbout", "&About...", "Shift+F1", 0},
 };

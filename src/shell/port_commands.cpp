@@ -401,6 +401,9 @@ void PortCommands::runDownload(bool runAfterwards)
     compileHooks.beforeEndTask = [this] { m_state.DownloadKind = kProgram; };
     compileHooks.stopRequested = [this] { return m_stopRequested; };
     CompileProgram(checked, wiring, m_control, checkedSlot(), compileHooks);
+    m_sent = checked;
+    m_sentWiring = wiring;
+    m_sentSlot = checkedSlot();
 }
 
 void PortCommands::selectSlot(int index)
@@ -439,6 +442,7 @@ void PortCommands::downloadDone()
                 portText(u"Port initialized "_s, u": downloaded firmware successfully"_s));
     } else if (kind == kProgram) {
         m_window.setStatusText(portText(u"Port initialized "_s, u": program downloaded"_s));
+        emit programDownloaded(m_sent, m_sentWiring, m_sentSlot);
         m_control.playSound(5);
         if (run)
             m_control.startTask(0);

@@ -3,6 +3,9 @@
 // of the control's events (download done, error, download time, progress, busy).
 #pragma once
 
+#include "document/task_table.h"
+#include "language/motor_wiring.h"
+
 #include <QObject>
 #include <QString>
 
@@ -46,6 +49,10 @@ class PortCommands : public QObject
     // a transfer stops and the port closes.
     void stopAll();
 
+  signals:
+    // A program this window compiled reached the brick: its tasks as compiled (upper case).
+    void programDownloaded(const TaskTable &program, const MotorWiring &wiring, int slot);
+
   private:
     class CommandScope;
 
@@ -85,4 +92,8 @@ class PortCommands : public QObject
     // A port chosen while another was in use: it counts from the next Initialize or Close,
     // so the texts always name the port the link talks to.
     std::optional<int> m_chosenPort;
+    // The program of the download under way, for programDownloaded.
+    TaskTable m_sent;
+    MotorWiring m_sentWiring;
+    int m_sentSlot = 0;
 };

@@ -1,5 +1,5 @@
-// What ximora2 puts into the registry at start: the Halvex library, when it is not
-// registered yet, and this desktop's system-information tool, when none is recorded.
+// What ximora2 puts into the registry: at start the Halvex library, when it is not registered
+// yet; at install (--record-system-info, as root) this desktop's system-information tool.
 #pragma once
 
 #include <QString>
@@ -11,7 +11,8 @@ class Registry;
 // a registered library file is there already. Empty on success, else why not.
 QString RegisterHalvexLibrary(const Registry &registry, const QString &programFolder);
 
-// The system-information tools of the common desktops, best first.
+// The system-information tools of the common desktops, best first; System Info falls back on
+// them when nothing usable is recorded.
 QStringList SystemInformationTools();
 
 // Records the first tool the desktop has in the machine-wide root, where the About box looks

@@ -99,6 +99,31 @@ TEST_F(Obri, ReportsProgramErrorsWithExitOne)
     }
 }
 
+TEST_F(Obri, GnuFormatPointsAtTheLinesOfTheFile)
+{
+    // Main task from file line 4, task 1 ("Lift") from line 12: each error's line in the file.
+    QByteArray bytes = "[Task1]\r\n[TaskName:Main]\r\n[StartTask]\r\n"
+                       "STARTPROG\r\nGOTO;1\r\nARM;U;1O0\r\nENDPROG\r\n[EndTask]\r\n"
+                       "[Task2]\r\n[TaskName:Lift]\r\n[StartTask]\r\n"
+                       "BEEP\r\nLOOP 3\r\nWAIT;0\r\n[EndTask]\r\n";
+    for (int n = 3; n <= 10; ++n)
+        bytes += "[Task" + QByteArray::number(n) + "]\r\n[TaskName:]\r\n[StartTask]\r\n\r\n[EndTask]\r\n";
+    const QString path = file(u"two.obx"_s, bytes + "***EOF***\r\n");
+    const ObriRun gnu = obri({u"check"_s, u"--format=gnu"_s, path});
+    EXPECT_EQ(gnu.exitCode, 1);
+    const QByteArray p = path.toUtf8();
+    EXPECT_EQ(gnu.out, p + ":6: error 303: Parameter not accepted\n" +
+                           p + ":13: error 202: Command not formatted correctly\n" +
+                           p + ":14: error 303: Parameter not accepted\n");
+    EXPECT_EQ(gnu.err, "");
+    // The default output stays the checker's list.
+    EXPECT_TRUE(obri({u"check"_s, path}).out.startsWith("Error 303, Line 3, Task 0: "));
+    // A correct program prints nothing; an unknown format is a usage error.
+    EXPECT_EQ(obri({u"check"_s, u"--format=gnu"_s, m_example}).out, "");
+    EXPECT_EQ(obri({u"check"_s, u"--format=gnu"_s, m_example}).exitCode, 0);
+    EXPECT_EQ(obri({u"check"_s, u"--format=xml"_s, m_example}).exitCode, 2);
+}
+
 TEST_F(Obri, WiringComesFromOptionsOverTheSettingsStore)
 {
     const QString path = program("STARTPROG\r\nARM;U;5\r\nBASE;L;0\r\nENDPROG");
@@ -127,18 +152,50 @@ TEST_F(Obri, WiringComesFromOptionsOverTheSettingsStore)
     EXPECT_EQ(overridden.out, "48 0\n39 0\n19 0\n17 0\n59 2 5\n18 0\n20 0\n17 0\n18 012\n6\n6\n");
 }
 
-TEST_F(Obri, PrintsByteCodePerDownloadedTask)
+TEST_F(Obri, PrintsByteCodeWithTheSourceLineOfEachInstruction)
 {
-    const ObriRun run = obri({u"compile"_s, u"--bytecode"_s, m_example});
+    const QString path = program("STARTPROG\r\n' up\r\nARM;U;5\r\nLOOP;2\r\nBEEP\r\nENDLOOP\r\nENDPROG");
+    const ObriRun run = obri({u"compile"_s, u"--bytecode"_s, path});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList lines = QString::fromUtf8(run.out).split(u'\n');
-    ASSERT_EQ(lines.size(), 3); // tasks 0 and 1, then the empty rest after the last LF
-    const QRegularExpression form(u"^task %1:( [0-9a-f]{2})+$"_s);
-    EXPECT_TRUE(QRegularExpression(form.pattern().arg(0)).match(lines[0]).hasMatch())
-        << lines[0].toStdString();
-    EXPECT_TRUE(QRegularExpression(form.pattern().arg(1)).match(lines[1]).hasMatch())
-        << lines[1].toStdString();
-    EXPECT_TRUE(lines[2].isEmpty());
+    const QStringList expected = {u"task 0:"_s,   u"line    3  0000"_s, u"line    3  0002"_s,
+                                  u"line    3  0004"_s, u"line    3  0008"_s, u"line    4  0010"_s,
+                                  u"line    4  0013"_s, u"line    5  0015"_s, u"line    6  0017"_s,
+                                  u"line    7  0019"_s, u""_s};
+    ASSERT_EQ(lines.size(), expected.size()) << run.out.toStdString();
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].startsWith(expected[i])) << lines[i].toStdString();
+
+    // Every task of a bigger program, each instruction with a line.
+    const ObriRun example = obri({u"compile"_s, u"--bytecode"_s, m_example});
+    EXPECT_EQ(example.exitCode, 0) << example.err.toStdString();
+    const QRegularExpression form(u"^(task [0-9]:|line +[0-9]+  [0-9]{4}  .*)$"_s);
+    for (const QString &line : QString::fromUtf8(example.out).split(u'\n', Qt::SkipEmptyParts))
+        EXPECT_TRUE(form.match(line).hasMatch()) << line.toStdString();
+    EXPECT_TRUE(example.out.contains("task 1:\n"));
+}
+
+TEST_F(Obri, PredictsRunTimeMotorTimesAndStops)
+{
+    const struct {
+        QByteArray main;
+        QByteArray report;
+    } cases[] = {
+        {"STARTPROG\r\nARM;U;100\r\nARM;U;400\r\nENDPROG",
+         "Run time: 5.0 s\nMotor A base: on for 0.0 s\nMotor B arm: on for 5.0 s\n"
+         "Motor C claw: on for 0.0 s\nTask 0, line 3: the arm reaches its upper stop after 1.0 s "
+         "and is driven against it for 3.0 s\n"},
+        {"STARTPROG\r\nCLAW;O;50\r\nENDPROG",
+         "Run time: 0.5 s\nMotor A base: on for 0.0 s\nMotor B arm: on for 0.0 s\n"
+         "Motor C claw: on for 0.5 s\n"},
+    };
+    for (const auto &c : cases) {
+        const ObriRun run = obri({u"predict"_s, program(c.main)});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, c.report);
+    }
+    const ObriRun wrong = obri({u"predict"_s, program("ARM;U;5")});
+    EXPECT_EQ(wrong.exitCode, 1); // not a correct program: the checker's errors
 }
 
 TEST_F(Obri, ByteCodeErrorsGoToStderrWithExitOne)

@@ -272,25 +272,39 @@ TEST_F(AboutTest, SystemInfoStartsTheRecordedToolOrSaysItIsUnavailable)
     const QString folderWithExe = QFileInfo(makeProgram("legacy/MSINFO32.EXE")).absolutePath();
     const QString plainFile = scratch.filePath("plain");
     QFile(plainFile).open(QIODevice::WriteOnly);
+    const QString known = "/usr/bin/hardinfo"; // a tool the desktop has, found by name
     const struct {
         const char *name;
         QString path;     // first value, or none
         QString location; // second value, or none
+        bool knownTool;   // whether the desktop has a known tool
         QStringList started;
     } cases[] = {
-        {"first value names the tool", tool, folderWithExe, {tool}},
-        {"first value with an argument", "\"" + tool + "\" --summary", {}, {tool, "--summary"}},
-        {"first value names no program", plainFile, folderWithExe, {}},
+        {"first value names the tool", tool, folderWithExe, false, {tool}},
+        {"first value with an argument",
+         "\"" + tool + "\" --summary",
+         {},
+         false,
+         {tool, "--summary"}},
+        {"first value names no program", plainFile, folderWithExe, false, {}},
         {"second value names a folder with the tool",
          {},
          folderWithExe,
+         false,
          {folderWithExe + "/MSINFO32.EXE"}},
-        {"second value names a folder without it", {}, scratch.filePath("tools"), {}},
-        {"nothing recorded", {}, {}, {}},
+        {"second value names a folder without it", {}, scratch.filePath("tools"), false, {}},
+        {"nothing recorded", {}, {}, false, {}},
+        // A build run without the package, or a tool installed after it: found by name.
+        {"nothing recorded, a known tool installed", {}, {}, true, {known}},
+        {"first value names no program, a known tool installed", plainFile, {}, true, {known}},
+        {"the recorded tool before a known one", tool, {}, true, {tool}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         registry.deleteTree(RegistryRoot::LocalMachine, "SOFTWARE");
+        launcher->programs.remove("hardinfo");
+        if (c.knownTool)
+            launcher->programs.insert("hardinfo", known);
         if (!c.path.isNull())
             writeMachineValue(kSysInfoPathKey, "PATH", Text(c.path));
         if (!c.location.isNull())
@@ -323,7 +337,7 @@ TEST_F(AboutTest, SystemInfoStartsTheRecordedToolOrSaysItIsUnavailable)
     }
 }
 
-TEST_F(AboutTest, FirstStartRecordsTheDesktopsSystemInformationTool)
+TEST_F(AboutTest, InstallRecordsTheDesktopsSystemInformationTool)
 {
     // None installed: nothing recorded, System Info is unavailable.
     EXPECT_FALSE(RecordSystemInformationTool(registry, *launcher));

@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -135,6 +137,21 @@ TEST_F(InstalledTree, TheDesktopFindsTheIconAndTheFileType)
     QFile source(program);
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     EXPECT_EQ(types.mimeTypeForData(source.readAll()).name(), u"application/x-ximora2-program"_s);
+    // By the first line alone, whichever line ends the file was saved with.
+    const struct {
+        QByteArray start;
+        bool program;
+    } firstLines[] = {
+        {"[Task1]\r\n[TaskName:Main]\r\n", true},
+        {"[Task1]\n[TaskName:Main]\n", true},
+        {"[Task10]\n", false},
+        {"[Task1] notes\n", false},
+    };
+    for (const auto &line : firstLines) {
+        EXPECT_EQ(types.mimeTypeForData(line.start).name() == u"application/x-ximora2-program"_s,
+                  line.program)
+            << line.start.toStdString();
+    }
     EXPECT_TRUE(
         types.mimeTypeForName(u"application/x-ximora2-program"_s).inherits(u"text/plain"_s));
 }
@@ -171,6 +188,86 @@ TEST_F(InstalledTree, TheReadmeIsWhereTheAboutBoxLooks)
     QFile readme(beside);
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly)) << beside.toStdString();
     EXPECT_GT(readme.size(), 0);
+}
+
+// Qt Designer finds the plugin in its own plugin folder (the one Qt reports, the installed
+// tree standing in for /usr), lists Halvex and places a real one, made by the installed
+// library for a user who never started ximora2; a control left alive past the application's
+// end does no harm at exit, also under valgrind's eyes.
+TEST_F(InstalledTree, QtDesignerListsAndPlacesHalvex)
+{
+    const QString qtPlugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
+    ASSERT_TRUE(qtPlugins.startsWith(u"/usr/"_s)) << qtPlugins.toStdString();
+    const QString plugins = installed(qtPlugins.mid(5));
+    const QString plugin = plugins + u"/designer/libhalvexdesigner.so"_s;
+    ASSERT_TRUE(QFile::exists(plugin)) << plugin.toStdString();
+
+    const QString valgrind = QStandardPaths::findExecutable(u"valgrind"_s);
+    const struct {
+        const char *name;
+        QString program;
+        QStringList args;
+    } runs[] = {
+        {"plain", QStringLiteral(DESIGNER_PROBE), {u"--outlive"_s}},
+        {"under valgrind",
+         valgrind,
+         {u"-q"_s, u"--error-exitcode=99"_s, u"--undef-value-errors=no"_s,
+          QStringLiteral(DESIGNER_PROBE), u"--outlive"_s}},
+    };
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.name);
+        if (run.program.isEmpty())
+            SKIP_WITHOUT_PEER("valgrind (package valgrind)");
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        env.insert(u"QT_PLUGIN_PATH"_s, plugins);
+        env.insert(u"HOME"_s, home.path());
+        env.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
+        const ProgramRun probe = RunProgram(run.program, run.args, env);
+        EXPECT_EQ(probe.exitCode, 0) << probe.out.toStdString();
+        EXPECT_TRUE(probe.out.contains(u"Halvex from "_s + plugin)) << probe.out.toStdString();
+        EXPECT_TRUE(probe.out.contains(u"placed Halvex"_s)) << probe.out.toStdString();
+    }
+}
+
+TEST_F(InstalledTree, ManualPagesPassTheLint)
+{
+    const QString mandoc = QStandardPaths::findExecutable(u"mandoc"_s);
+    if (mandoc.isEmpty())
+        SKIP_WITHOUT_PEER("mandoc (package mandoc)");
+    for (const QString &page : {u"ximora2"_s, u"obri"_s, u"rcxsim"_s}) {
+        const QString path = installed(u"share/man/man1/"_s + page + u".1.gz"_s);
+        ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
+        const ProgramRun run = RunProgram(mandoc, {u"-Tlint"_s, u"-Wwarning"_s, path});
+        EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
+        EXPECT_EQ(run.out, QString()) << page.toStdString();
+    }
+}
+
+// Every command obri's usage names is offered by the completion and described in the manual.
+TEST_F(InstalledTree, ObriCommandsAreCompletedAndDocumented)
+{
+    const ProgramRun usage = RunProgram(installed(u"bin/obri"_s), {u"--help"_s});
+    ASSERT_EQ(usage.exitCode, 0);
+    QStringList commands;
+    static const QRegularExpression line(u"^(?:usage:)? +obri ([a-z|]+)"_s,
+                                         QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(usage.out); it.hasNext();)
+        commands += it.next().captured(1).split(u'|');
+    ASSERT_GE(commands.size(), 8) << usage.out.toStdString();
+
+    const QString completion = fileText(u"share/bash-completion/completions/obri"_s);
+    static const QRegularExpression offered(u"local commands=\"([^\"]*)\""_s);
+    const QStringList completed = offered.match(completion).captured(1).split(u' ');
+    QFile page(QStringLiteral(XIMORA_SOURCE_DIR "/packaging/man/obri.1"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString manual = QString::fromUtf8(page.readAll());
+    for (const QString &command : std::as_const(commands)) {
+        EXPECT_TRUE(completed.contains(command)) << command.toStdString();
+        const QRegularExpression described(u"\\.TP\n\\.BR? (?:[^\n]* )?"_s + command + u"\\b"_s);
+        EXPECT_TRUE(manual.contains(described)) << command.toStdString();
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
@@ -18,8 +19,19 @@
 #include <QtDesigner/QExtensionFactory>
 #include <QtDesigner/QExtensionManager>
 
+#include <dlfcn.h>
+
 namespace
 {
+// The folder this plugin was loaded from.
+QDir PluginFolder()
+{
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void *>(&PluginFolder), &info) || !info.dli_fname)
+        return QDir();
+    return QFileInfo(QFile::decodeName(info.dli_fname)).absoluteDir();
+}
+
 // "Property Pages..." on a Halvex control's context menu.
 class HalvexTaskMenu : public QObject, public QDesignerTaskMenuExtension
 {
@@ -155,9 +167,16 @@ QWidget *HalvexDesignerPlugin::createWidget(QWidget *parent)
 {
     ComponentHost host(m_registry);
     auto control = host.create<HalvexControl>(kHalvexClassId);
-    // Not registered yet: the installed library registers itself.
-    if (!control && RegisterComponentLibrary(QStringLiteral(HALVEX_INSTALLED_LIBRARY)).isEmpty())
-        control = host.create<HalvexControl>(kHalvexClassId);
+    // Not registered yet: the installed library registers itself, found from this plugin's
+    // folder first (the install's own layout), then at the configured place.
+    for (const QString &library :
+         {PluginFolder().filePath(QStringLiteral(HALVEX_LIBRARY_FROM_PLUGIN)),
+          QStringLiteral(HALVEX_INSTALLED_LIBRARY)}) {
+        if (control || !QFileInfo(library).isFile())
+            continue;
+        if (RegisterComponentLibrary(QDir::cleanPath(library)).isEmpty())
+            control = host.create<HalvexControl>(kHalvexClassId);
+    }
     if (!control)
         return new QLabel(QStringLiteral("Halvex: ") + host.why(), parent);
 

@@ -1,0 +1,373 @@
+#include "shell/run_view.h"
+
+#include "arm/ui/frm_arm.h"
+#include "brick_listeners.h"
+#include "editor/program_editor.h"
+#include "language/checker.h"
+#include "rcx/port_map.h"
+#include "rcx/rcx_control.h"
+#include "run_prediction.h"
+#include "shell/app_state.h"
+#include "shell/frm_main.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+// The Run menu: none of these keys is taken by another command of the window or the editor.
+struct RunMenuRow {
+    const char *name;
+    const char *caption;
+    const char *shortcut;
+    void (RunView::*command)();
+};
+
+constexpr RunMenuRow kRunMenuRows[] = {
+    {"mnuRunPause", "&Pause", "Ctrl+F5", &RunView::pause},
+    {"mnuRunContinue", "&Continue", "Shift+F5", &RunView::resume},
+    {"mnuRunStep", "&Step", "F10", &RunView::step},
+    {"mnuRunBreakpoint", "Toggle &Breakpoint", "Ctrl+B", &RunView::toggleBreakpointAtCaret},
+    {nullptr, nullptr, nullptr, nullptr},
+    {"mnuRunPredict", "P&redict Run", "", &RunView::predict},
+};
+
+QString TaskName(const AppState &state, int task)
+{
+    const QString name = state.program.Tasks(task + 1).Name;
+    return name.isEmpty() ? u"Task %1"_s.arg(task) : u"Task %1 (%2)"_s.arg(task).arg(name);
+}
+
+QString PredictedTracePath()
+{
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        cache = QDir::homePath() + "/.cache"_L1;
+    return cache + "/ximora2/predicted-run.trace"_L1;
+}
+
+} // namespace
+
+RunView::RunView(FrmMain &window, AppState &state, RcxControl &control, SettingsStore &settings,
+                 ProgramEditor &editor)
+    : QObject(&window), m_window(window), m_state(state), m_control(control),
+      m_settings(settings), m_editor(editor)
+{
+    buildMenu();
+    buildPanels();
+    connect(&m_editor, &ProgramEditor::gutterClicked, this, &RunView::toggleBreakpoint);
+    // A new task shown or the text edited: the marks follow after a pause in typing, and
+    // only when there are marks to follow, so typing never waits for the text to be read.
+    m_textTimer = new QTimer(this);
+    m_textTimer->setSingleShot(true);
+    m_textTimer->setInterval(150);
+    connect(m_textTimer, &QTimer::timeout, this, &RunView::refresh);
+    connect(&m_editor, &QPlainTextEdit::textChanged, this, [this] {
+        m_textsRead = false;
+        if (m_watch.hasDownload() || !m_predicted.isEmpty() || !m_breakpoints.empty())
+            m_textTimer->start();
+    });
+    // The port may lead elsewhere after Initialize or a port choice: the commands follow.
+    auto *portWatch = new QTimer(this);
+    portWatch->setInterval(500);
+    connect(portWatch, &QTimer::timeout, this, &RunView::updateActions);
+    portWatch->start();
+    m_listener = sim::AddBrickListener([this](const QString &line) {
+        std::optional<sim::BrickCounters> counters = sim::ParseCounters(line);
+        if (!counters)
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_pending = std::move(counters);
+        }
+        if (!m_posted.exchange(true))
+            QMetaObject::invokeMethod(this, &RunView::takeReport, Qt::QueuedConnection);
+    });
+    refresh();
+}
+
+RunView::~RunView()
+{
+    sim::RemoveBrickListener(m_listener);
+}
+
+void RunView::buildMenu()
+{
+    m_menu = new QMenu(u"&Run"_s, &m_window);
+    m_menu->setObjectName(u"mnuRun"_s);
+    for (const RunMenuRow &row : kRunMenuRows) {
+        if (!row.name) {
+            m_menu->addSeparator();
+            continue;
+        }
+        QAction *action = m_menu->addAction(QString::fromLatin1(row.caption));
+        action->setObjectName(QLatin1String(row.name));
+        action->setShortcut(QKeySequence(QLatin1String(row.shortcut)));
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, row.command);
+        m_window.addAction(action); // its key works while the menu is closed
+    }
+    m_pause = m_window.findChild<QAction *>(u"mnuRunPause"_s);
+    m_continue = m_window.findChild<QAction *>(u"mnuRunContinue"_s);
+    m_step = m_window.findChild<QAction *>(u"mnuRunStep"_s);
+    m_breakpoint = m_window.findChild<QAction *>(u"mnuRunBreakpoint"_s);
+    connect(m_menu, &QMenu::aboutToShow, this, &RunView::updateActions);
+    // After the Program menu, which downloads and starts what this menu watches.
+    QMenuBar *bar = m_window.menuBar();
+    QAction *before = nullptr;
+    const QList<QAction *> menus = bar->actions();
+    for (qsizetype i = 0; i + 1 < menus.size(); ++i)
+        if (menus[i]->menu() && menus[i]->menu()->objectName() == "mnuProgram"_L1)
+            before = menus[i + 1];
+    bar->insertMenu(before, m_menu);
+}
+
+void RunView::buildPanels()
+{
+    m_status = new QLabel(&m_window);
+    m_status->setObjectName(u"sbRunView"_s);
+    m_status->setFrameShape(QFrame::Panel);
+    m_status->setFrameShadow(QFrame::Sunken);
+    if (auto *bar = m_window.findChild<QStatusBar *>(u"sbStatus"_s))
+        bar->addPermanentWidget(m_status);
+    m_status->hide();
+
+    m_dock = new QDockWidget(u"Running Tasks"_s, &m_window);
+    m_dock->setObjectName(u"dockRunTasks"_s);
+    m_tasks = new QListWidget(m_dock);
+    m_tasks->setObjectName(u"lstRunTasks"_s);
+    m_dock->setWidget(m_tasks);
+    m_dock->setFloating(true); // beside the window, never squeezing the editor
+    m_dock->hide();
+    QAction *show = m_dock->toggleViewAction();
+    show->setObjectName(u"mnuRunTasks"_s);
+    show->setText(u"Running &Tasks"_s);
+    m_menu->addSeparator();
+    m_menu->addAction(show);
+}
+
+bool RunView::realRcx() const
+{
+    return rcx::portMapEntry(m_control.serialPortNumber()) != QLatin1String(rcx::kVirtualPort);
+}
+
+int RunView::shownTask() const
+{
+    return m_state.program.CurrentTask - 1;
+}
+
+const std::array<QString, RunWatch::kTasks> &RunView::textsNow()
+{
+    if (!m_textsRead) {
+        for (int s = 1; s <= RunWatch::kTasks; ++s)
+            m_texts[s - 1] = m_state.program.Tasks(s).Text;
+        m_textsRead = true;
+    }
+    return m_texts;
+}
+
+void RunView::programDownloaded(const TaskTable &program, const MotorWiring &wiring, int slot)
+{
+    std::array<QString, RunWatch::kTasks> texts;
+    for (int s = 1; s <= RunWatch::kTasks; ++s)
+        texts[s - 1] = program.Tasks(s).Text;
+    m_watch.downloaded(CompileToByteCode(program, wiring, slot), texts);
+    m_watch.setRealRcx(realRcx());
+    sendBreakpoints();
+    refresh();
+}
+
+void RunView::takeReport()
+{
+    m_posted = false;
+    std::optional<sim::BrickCounters> counters;
+    {
+        const std::lock_guard lock(m_mutex);
+        counters.swap(m_pending);
+    }
+    if (counters)
+        m_watch.take(*counters);
+    refresh();
+}
+
+QList<EditorMark> RunView::runMarks(int task) const
+{
+    const int line = m_watch.lineOf(task);
+    if (line <= 0)
+        return {};
+    const QString tooltip = m_watch.paused() ? u"Task %1 is paused on this line"_s.arg(task)
+                                             : u"Task %1 runs this line"_s.arg(task);
+    return {EditorMark{line, MarkKind::RunLine, tooltip, 2}};
+}
+
+void RunView::refresh()
+{
+    m_watch.setTexts(textsNow());
+    const int task = shownTask();
+    showMarks(u"run-view"_s, runMarks(task));
+
+    QList<EditorMark> breakpoints;
+    if (const auto found = m_breakpoints.find(task); found != m_breakpoints.end())
+        for (const int line : found->second)
+            breakpoints.append(EditorMark{line, MarkKind::Breakpoint, u"Breakpoint"_s, 1});
+    showMarks(u"breakpoints"_s, breakpoints);
+
+    QList<EditorMark> warnings;
+    if (textsNow() == m_predictedTexts)
+        for (const auto &[predictedTask, mark] : m_predicted)
+            if (predictedTask == task)
+                warnings.append(mark);
+    showMarks(u"prediction"_s, warnings);
+
+    const QString status = m_watch.hasDownload() ? m_watch.statusText(task) : QString();
+    m_status->setText(status);
+    m_status->setVisible(!status.isEmpty());
+    updateTaskList();
+    updateActions();
+}
+
+void RunView::showMarks(const QString &owner, const QList<EditorMark> &marks)
+{
+    const auto shown = m_shown.constFind(owner);
+    if (shown != m_shown.constEnd() && *shown == marks)
+        return;
+    m_shown.insert(owner, marks);
+    m_editor.setMarks(owner, marks);
+}
+
+void RunView::updateTaskList()
+{
+    QStringList rows;
+    for (int task = 0; task < RunWatch::kTasks; ++task) {
+        const int line = m_watch.lineOf(task);
+        if (line <= 0)
+            continue;
+        QString row = TaskName(m_state, task) + u": line %1"_s.arg(line);
+        if (m_watch.paused() && m_watch.pausedBy() == task)
+            row += " (paused here)"_L1;
+        rows << row;
+    }
+    if (rows.size() != m_tasks->count()) {
+        m_tasks->clear();
+        m_tasks->addItems(rows);
+        return;
+    }
+    for (int i = 0; i < rows.size(); ++i)
+        if (m_tasks->item(i)->text() != rows[i])
+            m_tasks->item(i)->setText(rows[i]);
+}
+
+void RunView::updateActions()
+{
+    const bool real = realRcx();
+    m_watch.setRealRcx(real && m_watch.hasDownload());
+    const RunWatch::State state = m_watch.state();
+    m_pause->setEnabled(!real && state == RunWatch::State::Running);
+    m_continue->setEnabled(!real && state == RunWatch::State::Paused);
+    m_step->setEnabled(!real && state == RunWatch::State::Paused && m_watch.lineOf(shownTask()) > 0);
+    m_breakpoint->setEnabled(!real);
+}
+
+void RunView::pause()
+{
+    sim::SendBrickCommand({sim::BrickCommand::Kind::Pause});
+}
+
+void RunView::resume()
+{
+    sim::SendBrickCommand({sim::BrickCommand::Kind::Continue});
+}
+
+void RunView::step()
+{
+    const int task = shownTask();
+    const int line = m_watch.lineOf(task);
+    if (line <= 0)
+        return;
+    sim::BrickCommand command{sim::BrickCommand::Kind::Step, task};
+    command.ranges[task] = m_watch.rangesOf(task, line);
+    sim::SendBrickCommand(command);
+}
+
+void RunView::toggleBreakpoint(int line)
+{
+    if (line <= 0 || realRcx())
+        return;
+    std::set<int> &lines = m_breakpoints[shownTask()];
+    if (!lines.erase(line))
+        lines.insert(line);
+    sendBreakpoints();
+    refresh();
+}
+
+void RunView::toggleBreakpointAtCaret()
+{
+    toggleBreakpoint(m_editor.caretLine());
+}
+
+// Lines become byte ranges of the downloaded code; while the text differs from what was
+// downloaded the lines mean other code, so the brick gets none.
+void RunView::sendBreakpoints()
+{
+    sim::BrickCommand command{sim::BrickCommand::Kind::Breakpoints};
+    m_watch.setTexts(textsNow());
+    if (m_watch.hasDownload() && m_watch.state() != RunWatch::State::TextChanged) {
+        for (const auto &[task, lines] : m_breakpoints)
+            for (const int line : lines)
+                for (const auto &range : m_watch.rangesOf(task, line))
+                    command.ranges[task].push_back(range);
+    }
+    sim::SendBrickCommand(command);
+}
+
+void RunView::predict()
+{
+    TaskTable program = m_state.program;
+    if (CheckProgram(program, m_state.wiring) != kCorrect) {
+        m_window.setStatusText(u"Predicted run: the program has errors; Debug (F5) lists them"_s);
+        return;
+    }
+    const CompiledProgram compiled = CompileToByteCode(program, m_state.wiring);
+    if (!compiled.ok()) {
+        m_window.setStatusText("Predicted run: "_L1 + compiled.errors.first());
+        return;
+    }
+    const RunPrediction p = PredictRun(compiled, m_state.wiring);
+    m_predictionReport = p.report(m_state.wiring);
+    m_predicted.clear();
+    const QStringList warnings = p.warnings();
+    for (size_t i = 0; i < p.contacts.size(); ++i)
+        m_predicted.append({p.contacts[i].task,
+                            EditorMark{p.contacts[i].line, MarkKind::Warning, warnings[i], 1}});
+    m_predictedTexts = textsNow();
+    const QString length = p.endless ? u"runs forever"_s
+                                     : QString::number(double(p.runMs) / 1000.0, 'f', 1) + " s"_L1;
+    m_window.setStatusText(u"Predicted run: %1, %2 warning(s)"_s.arg(length).arg(warnings.size()));
+    refresh();
+
+    // The Virtual Arm shows the predicted run as it shows a trace.
+    const QString path = PredictedTracePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile trace(path);
+    if (!trace.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return;
+    trace.write(p.trace.join(u'\n').toUtf8() + '\n');
+    trace.close();
+    QString error;
+    if (arm::FrmArm *arm = arm::ShowVirtualArm(&m_window, m_settings))
+        arm->followTrace(path, &error);
+}

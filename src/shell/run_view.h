@@ -1,0 +1,108 @@
+// The run view and debugger of the main window: while a program this window downloaded
+// runs on the built-in virtual RCX, the shown task's line is marked in the editor, a status
+// panel says where the shown task is and the Running Tasks list where every task is. The
+// Run menu pauses, continues and steps the virtual brick and sets breakpoints (also by a
+// click in the gutter); its Predict Run foretells the run on a private virtual brick.
+#pragma once
+
+#include "arm/run_watch.h"
+#include "editor/editor_mark.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+
+class FrmMain;
+class ProgramEditor;
+class QAction;
+class QDockWidget;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QTimer;
+class RcxControl;
+class SettingsStore;
+struct AppState;
+struct RunPrediction;
+
+class RunView : public QObject
+{
+    Q_OBJECT
+  public:
+    RunView(FrmMain &window, AppState &state, RcxControl &control, SettingsStore &settings,
+            ProgramEditor &editor);
+    ~RunView() override;
+
+    // A program this window compiled reached the brick.
+    void programDownloaded(const TaskTable &program, const MotorWiring &wiring, int slot);
+    // Takes the brick's latest report now (the window does so on its own when one comes).
+    void takeReport();
+    // Recomputes marks, panels and menu states from what is known.
+    void refresh();
+
+    void pause();
+    void resume();
+    void step();
+    // Sets or clears a breakpoint on `line` of the shown task.
+    void toggleBreakpoint(int line);
+    void toggleBreakpointAtCaret();
+    // Predicts the current program's run; warnings become marks, the Virtual Arm shows it.
+    void predict();
+
+    const RunWatch &watch() const { return m_watch; }
+    QLabel *statusPanel() const { return m_status; }
+    QListWidget *taskList() const { return m_tasks; }
+    QMenu *menu() const { return m_menu; }
+    const std::map<int, std::set<int>> &breakpoints() const { return m_breakpoints; }
+    // The text of the last prediction's report; empty before one.
+    QString predictionReport() const { return m_predictionReport; }
+
+  private:
+    void buildMenu();
+    void buildPanels();
+    void sendBreakpoints();
+    bool realRcx() const;
+    int shownTask() const;
+    // The tasks' texts, read again only after the editor's text changed.
+    const std::array<QString, RunWatch::kTasks> &textsNow();
+    QList<EditorMark> runMarks(int task) const;
+    void updateTaskList();
+    void updateActions();
+    // The editor repaints only when an owner's marks really changed.
+    void showMarks(const QString &owner, const QList<EditorMark> &marks);
+
+    FrmMain &m_window;
+    AppState &m_state;
+    RcxControl &m_control;
+    SettingsStore &m_settings;
+    ProgramEditor &m_editor;
+    RunWatch m_watch;
+    std::map<int, std::set<int>> m_breakpoints; // task -> lines
+    QList<std::pair<int, EditorMark>> m_predicted; // task, warning mark
+    std::array<QString, RunWatch::kTasks> m_predictedTexts;
+    QString m_predictionReport;
+
+    QHash<QString, QList<EditorMark>> m_shown;
+    std::array<QString, RunWatch::kTasks> m_texts;
+    bool m_textsRead = false;
+    QTimer *m_textTimer = nullptr; // a pause in typing before the text is compared
+
+    QMenu *m_menu = nullptr;
+    QAction *m_pause = nullptr, *m_continue = nullptr, *m_step = nullptr,
+            *m_breakpoint = nullptr;
+    QLabel *m_status = nullptr;
+    QDockWidget *m_dock = nullptr;
+    QListWidget *m_tasks = nullptr;
+
+    // From the brick's thread: only the latest report waits, and one queued call at most.
+    int m_listener = 0;
+    std::mutex m_mutex;
+    std::optional<sim::BrickCounters> m_pending;
+    std::atomic<bool> m_posted{false};
+};

@@ -199,7 +199,7 @@ bool BytePipe::isHealthy() const
     return !(p.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
-bool BytePipe::discardInput()
+bool BytePipe::discardInput(bool *discarded)
 {
     QByteArray junk;
     for (;;) {
@@ -208,6 +208,8 @@ bool BytePipe::discardInput()
             return false;
         if (s == ReadStatus::Timeout)
             return true;
+        if (discarded)
+            *discarded = true;
         junk.clear();
     }
 }

@@ -43,8 +43,9 @@ class BytePipe
     ReadStatus read(QByteArray *out, int timeoutMs);
     // Open and not hung up (a pty whose other side closed, an unplugged USB tower).
     bool isHealthy() const;
-    // Throws away whatever input is pending; false when the device vanished.
-    bool discardInput();
+    // Throws away whatever input is pending, saying in `discarded` whether there was any;
+    // false when the device vanished.
+    bool discardInput(bool *discarded = nullptr);
 
   private:
     QString m_path;

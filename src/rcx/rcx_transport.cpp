@@ -10,12 +10,21 @@
 namespace rcx
 {
 
-using Clock = std::chrono::steady_clock;
-
 namespace
 {
 constexpr int kPollMs = 50; // how often a waiting request looks at the cancel flag
 } // namespace
+
+void LinkClock::sleepFor(std::chrono::steady_clock::duration d)
+{
+    std::this_thread::sleep_for(d);
+}
+
+LinkClock &LinkClock::system()
+{
+    static LinkClock clock;
+    return clock;
+}
 
 bool safeToRepeat(uint8_t op)
 {
@@ -46,15 +55,22 @@ uint8_t RcxTransport::nextOpcode(uint8_t plainOp) const
 
 LinkStatus RcxTransport::waitQuiet(int ms)
 {
-    // Late bytes of an earlier exchange are dropped meanwhile.
+    // Late bytes of an earlier exchange are dropped meanwhile; the quiet time counts from the
+    // last of them, as the brick may still be talking.
     for (;;) {
-        if (!m_pipe.discardInput())
+        bool late = false;
+        if (!m_pipe.discardInput(&late))
             return LinkStatus::PipeClosed;
-        const auto since = Clock::now() - m_lastRx;
+        if (late)
+            m_lastRx = m_clock->now();
+        // A line that keeps talking must not hold a closing link.
+        if (cancelled())
+            return LinkStatus::Cancelled;
+        const auto since = m_clock->now() - m_lastRx;
         const auto quiet = std::chrono::milliseconds(ms);
         if (since >= quiet)
             return LinkStatus::Ok;
-        std::this_thread::sleep_for(quiet - since);
+        m_clock->sleepFor(quiet - since);
     }
 }
 
@@ -95,7 +111,7 @@ LinkStatus RcxTransport::attempt(const QByteArray &packet, uint8_t op, int reply
         }
         if (rs != BytePipe::ReadStatus::Data)
             continue;
-        m_lastRx = Clock::now();
+        m_lastRx = m_clock->now();
         const qsizetype from = echo && in.startsWith(packet) ? packet.size() : 0;
         QByteArray data;
         if (findReply(in.mid(from), op, replyBytes, &data) == ScanResult::Found) {
@@ -126,7 +142,7 @@ LinkStatus RcxTransport::request(const QByteArray &payload, int replyBytes, QByt
             p[0] = char(toggled(uint8_t(p[0])));
         status = attempt(encodePacket(p), uint8_t(p[0]), replyBytes, timeout, reply,
                          i == 0 ? kTurnaroundMs : kQuietMs);
-        m_lastAnswer = status == LinkStatus::Ok ? Clock::now() : Clock::time_point{};
+        m_lastAnswer = status == LinkStatus::Ok ? m_clock->now() : LinkClock::TimePoint{};
         if (status == LinkStatus::Ok || status == LinkStatus::PipeClosed ||
             status == LinkStatus::Cancelled)
             return status;
@@ -138,8 +154,8 @@ LinkStatus RcxTransport::request(const QByteArray &payload, int replyBytes, QByt
 
 bool RcxTransport::answeredWithin(int ms) const
 {
-    return m_lastAnswer != Clock::time_point{} &&
-           Clock::now() - m_lastAnswer < std::chrono::milliseconds(ms);
+    return m_lastAnswer != LinkClock::TimePoint{} &&
+           m_clock->now() - m_lastAnswer < std::chrono::milliseconds(ms);
 }
 
 LinkStatus RcxTransport::echoTest(int attempts)
@@ -181,7 +197,7 @@ LinkStatus RcxTransport::echoOnce(int quietMs)
             return LinkStatus::NoEcho;
         if (m_pipe.read(&in, qMin(kPollMs, left)) == BytePipe::ReadStatus::Closed)
             return LinkStatus::PipeClosed;
-        m_lastRx = Clock::now();
+        m_lastRx = m_clock->now();
     }
     return in.startsWith(packet) ? LinkStatus::Ok : LinkStatus::NoEcho;
 }

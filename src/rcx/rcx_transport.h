@@ -29,6 +29,18 @@ enum class LinkStatus {
 // Start task, Play sound, Transfer data and Power off are not.
 bool safeToRepeat(uint8_t op);
 
+// Time as the quiet and freshness rules see it: the steady clock and a real sleep, or a test's
+// own clock that moves only when the transport sleeps.
+class LinkClock
+{
+  public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    virtual ~LinkClock() = default;
+    virtual TimePoint now() const { return std::chrono::steady_clock::now(); }
+    virtual void sleepFor(std::chrono::steady_clock::duration d);
+    static LinkClock &system();
+};
+
 struct ExchangeStats {
     qint64 bytesSent = 0;
     qint64 bytesReceived = 0;
@@ -66,6 +78,9 @@ class RcxTransport
     // Requests and echo tests so far, to tell whether anything went out since.
     quint64 exchanges() const { return m_exchanges; }
 
+    // The clock of the quiet and freshness rules; null: the system's.
+    void setClock(LinkClock *clock) { m_clock = clock ? clock : &LinkClock::system(); }
+
     // Forgets the last opcode (a fresh brick accepts either form).
     void resetToggle() { m_lastOp = -1; }
     // Raised from another thread, makes waiting requests give up at once.
@@ -90,9 +105,10 @@ class RcxTransport
     LinkStatus echoOnce(int quietMs);
 
     BytePipe &m_pipe;
+    LinkClock *m_clock = &LinkClock::system();
     int m_lastOp = -1;
-    std::chrono::steady_clock::time_point m_lastRx{};
-    std::chrono::steady_clock::time_point m_lastAnswer{}; // cleared by a failed exchange
+    LinkClock::TimePoint m_lastRx{};     // the last byte heard from the brick
+    LinkClock::TimePoint m_lastAnswer{}; // cleared by a failed exchange
     quint64 m_exchanges = 0;
     ExchangeStats m_stats;
     const std::atomic<bool> *m_cancel = nullptr;

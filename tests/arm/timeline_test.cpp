@@ -88,4 +88,39 @@ TEST(TimelineSegments, MergeWhatIsNarrowerThanAPixel)
     EXPECT_EQ(segments[2].state.forward, false);
 }
 
+// One change narrower than a pixel between wide segments is drawn in its own state; only two
+// or more in a row merge into "many changes".
+TEST(TimelineSegments, ASingleNarrowChangeKeepsItsOwnState)
+{
+    const struct {
+        const char *name;
+        QByteArray narrow; // between "0 on fwd" and "1000 on rev"
+        QStringList segments;
+    } cases[] = {
+        {"one",
+         "998 motor A off fwd 7\n",
+         {"0-998 on fwd", "998-1000 off fwd", "1000-2000 on rev"}},
+        {"two",
+         "996 motor A off fwd 7\n998 motor A float fwd 7\n",
+         {"0-996 on fwd", "996-1000 many, last float fwd", "1000-2000 on rev"}},
+    };
+    for (const auto &c : cases) {
+        const QByteArray trace = "0 motor A on fwd 7\n" + c.narrow + "1000 motor A on rev 7\n";
+        BrickRun run;
+        arm::TraceReader reader;
+        ASSERT_TRUE(reader.feed(trace, run, nullptr)) << c.name;
+        QStringList drawn;
+        for (const arm::Segment &s : arm::OutputSegments(run, 0, 0, 2000, 5.0)) {
+            const arm::OutputState &st = s.state;
+            const char *mode = st.drive == arm::Drive::On    ? "on"
+                               : st.drive == arm::Drive::Off ? "off"
+                                                             : "float";
+            drawn << QStringLiteral("%1-%2 ").arg(s.from).arg(s.to) +
+                         QLatin1String(s.busy ? "many, last " : "") + QLatin1String(mode) +
+                         QLatin1String(st.forward ? " fwd" : " rev");
+        }
+        EXPECT_EQ(drawn, c.segments) << c.name;
+    }
+}
+
 } // namespace

@@ -295,6 +295,10 @@ TEST_F(HalvexTest, DisabledControlKeepsItsColourHasNoTooltipAndStillRaises)
     control->Widget()->show();
     EXPECT_EQ(labelColor(*control), Rgb(0x00808080));
     EXPECT_EQ(labelOf(*control)->toolTip(), QString());
+    // An address set while disabled shows only once the control is enabled again.
+    EXPECT_EQ(control->SetLinkPath(QStringLiteral("http://example.org/later"), nullptr),
+              ComponentResult::Ok);
+    EXPECT_EQ(labelOf(*control)->toolTip(), QString());
     QTest::mousePress(labelOf(*control), Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(labelColor(*control), Rgb(0x00808080));
     QTest::mouseRelease(labelOf(*control), Qt::LeftButton, {}, QPoint(2, 2));
@@ -307,7 +311,7 @@ TEST_F(HalvexTest, DisabledControlKeepsItsColourHasNoTooltipAndStillRaises)
 
     control->SetEnabled(true);
     EXPECT_EQ(labelColor(*control), Rgb(0x00FF0000));
-    EXPECT_EQ(labelOf(*control)->toolTip(), control->LinkPath());
+    EXPECT_EQ(labelOf(*control)->toolTip(), QStringLiteral("http://example.org/later"));
     control->Advise(nullptr, nullptr);
 }
 

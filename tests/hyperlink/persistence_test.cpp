@@ -162,4 +162,29 @@ TEST_F(HalvexTest, BadBagValuesLoadTheDefaults)
     EXPECT_EQ(control->BackColor(), 0x80000005u);
 }
 
+// Switches come as booleans or as the integers designers store: 0 is false, 1 and -1 are true,
+// as 32 or 64-bit numbers.
+TEST_F(HalvexTest, SwitchesStoredAsIntegersLoadByTheirTruth)
+{
+    const struct {
+        const char *name;
+        QVariant stored;
+        bool loaded;
+    } cases[] = {
+        {"Enabled", -1, true},          {"Enabled", qint64(-1), true}, {"Enabled", 1, true},
+        {"Enabled", 0, false},          {"Enabled", qint64(0), false}, {"AutoSize", -1, true},
+        {"AutoSize", qint64(-1), true}, {"AutoSize", 0, false},        {"AutoSize", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " = " + c.stored.toString().toStdString() + " " +
+                     c.stored.typeName());
+        auto control = makeControl();
+        MemoryPropertyBag bag({{QLatin1String(c.name), c.stored}});
+        ASSERT_EQ(Persist(control)->Load(bag), ComponentResult::Ok);
+        QVariant loaded;
+        control->GetProperty(QLatin1String(c.name), loaded);
+        EXPECT_EQ(loaded, QVariant(c.loaded));
+    }
+}
+
 } // namespace

@@ -3,8 +3,11 @@
 #include "qt_printers.h"
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -158,6 +161,47 @@ TEST_F(RegistryTest, DeleteTreeRemovesTheKeyAndWhatIsBelowOnly)
                 .has_value(),
             present)
             << path;
+    }
+}
+
+// A value rewritten under another letter case is the same value: it takes the new data and
+// keeps the spelling it was first written with, in the file too.
+TEST_F(RegistryTest, ARewriteInAnotherCaseKeepsTheFirstSpelling)
+{
+    const struct {
+        const char *name;
+        std::function<RegistryStatus(const RegistryKey &)> rewrite;
+        QJsonObject stored;
+    } cases[] = {
+        {"string",
+         [](const RegistryKey &k) { return k.setString("INSTALLDIR", "/opt/b"); },
+         {{"type", 1}, {"text", "/opt/b"}}},
+        {"number",
+         [](const RegistryKey &k) { return k.setDword("installdir", 7); },
+         {{"type", 4}, {"dword", 7}}},
+        {"bytes",
+         [](const RegistryKey &k) {
+             return k.setValue("installDIR", {REG_BINARY, "\x01"});
+         },
+         {{"type", 3}, {"hex", "01"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(registry.deleteTree(RegistryRoot::CurrentUser, "Software"), RegistryStatus::Ok);
+        const std::optional<RegistryKey> key =
+            registry.createKey(RegistryRoot::CurrentUser, "Software\\Tools");
+        ASSERT_TRUE(key);
+        ASSERT_EQ(key->setString("InstallDir", "/opt/a"), RegistryStatus::Ok);
+        ASSERT_EQ(c.rewrite(*key), RegistryStatus::Ok);
+
+        QFile file(registry.fileOf(RegistryRoot::CurrentUser));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonObject values = QJsonDocument::fromJson(file.readAll())
+                                       .object()["keys"]
+                                       .toObject()["Software\\Tools"]
+                                       .toObject();
+        EXPECT_EQ(values.keys(), QStringList{"InstallDir"});
+        EXPECT_EQ(values["InstallDir"].toObject(), c.stored);
     }
 }
 

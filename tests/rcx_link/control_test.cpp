@@ -3,7 +3,9 @@
 #include "fake_brick.h"
 #include "rcx/assembler.h"
 #include "rcx/infrared_control.h"
+#include "rcx/opcodes.h"
 #include "rcx/port_map.h"
+#include "rcx/rcx_link.h"
 #include "virtual_port.h"
 
 #include <QFile>
@@ -264,6 +266,29 @@ TEST_F(ControlOverPty, AProgramThatCannotBeAssembledLeavesTheBrickUntouched)
     EXPECT_TRUE(brick->requests().isEmpty());
     EXPECT_EQ(model->held(0), QByteArray("old main"));
     EXPECT_EQ(model->held(1), QByteArray("old task"));
+}
+
+// The brick refuses task 0: task 1, already queued behind it, never reaches the brick.
+TEST_F(ControlOverPty, ARefusedFirstTaskKeepsTheSecondOffTheBrick)
+{
+    auto model = std::make_shared<TaskBrick>();
+    model->refusedTasks = {0};
+    connect(model);
+    QSignalSpy done(control.get(), &RcxControl::downloadDone);
+    QSignalSpy errors(control.get(), &RcxControl::errorOccurred);
+    compileTwoTasks();
+    ASSERT_TRUE(control->waitUntilIdle(20000));
+    EXPECT_EQ(done.count(), 0);
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors[0][0].toInt(), int(rcx::LinkFault::TaskRefused));
+    QStringList taskRequests; // what went out after the program's opening
+    for (const QByteArray &r : brick->requests()) {
+        const auto op = rcx::Op(rcx::plain(uint8_t(r[0])));
+        if (op == rcx::Op::StartTaskDownload || op == rcx::Op::TransferData)
+            taskRequests << QString::fromLatin1(r.left(4).toHex());
+    }
+    EXPECT_EQ(taskRequests, QStringList{"25000000"});
+    EXPECT_TRUE(model->held(1).isEmpty());
 }
 
 TEST(PortMap, DefaultsAndStoredEntries)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 FakeBrick::FakeBrick(Responder responder, bool echo)
@@ -46,6 +47,40 @@ QByteArray FakeBrick::rawInput() const
     return m_raw;
 }
 
+QList<qint64> FakeBrick::quietBefore() const
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_quietBefore;
+}
+
+bool FakeBrick::writeLocked(const QByteArray &bytes)
+{
+    if (m_master < 0 || ::write(m_master, bytes.constData(), size_t(bytes.size())) < 0)
+        return false;
+    if (m_clock)
+        m_lastSentMs = m_clock->ms();
+    return true;
+}
+
+void FakeBrick::sendNow(const QByteArray &bytes)
+{
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        writeLocked(bytes);
+    }
+    // The pty hands written bytes on asynchronously: wait until the tower's side holds them.
+    const int peer =
+        ::open(m_slavePath.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    for (int i = 0; peer >= 0 && i < 400; ++i) {
+        int pending = 0;
+        if (::ioctl(peer, FIONREAD, &pending) == 0 && pending >= bytes.size())
+            break;
+        ::usleep(5000);
+    }
+    if (peer >= 0)
+        ::close(peer);
+}
+
 void FakeBrick::run()
 {
     QByteArray buffer;
@@ -68,9 +103,11 @@ void FakeBrick::run()
         {
             std::lock_guard<std::mutex> g(m_lock);
             m_raw.append(got);
+            if (m_clock && buffer.isEmpty())
+                m_quietAtStart = m_lastSentMs < 0 ? -1 : m_clock->ms() - m_lastSentMs;
+            if (m_echo && !writeLocked(got))
+                continue;
         }
-        if (m_echo && ::write(fd, got.constData(), size_t(got.size())) < 0)
-            continue;
         buffer.append(got);
         handle(&buffer);
     }
@@ -105,6 +142,8 @@ void FakeBrick::handle(QByteArray *buffer)
         {
             std::lock_guard<std::mutex> g(m_lock);
             m_requests.append(payload);
+            if (m_clock)
+                m_quietBefore.append(m_quietAtStart);
         }
         const std::optional<QByteArray> reply = m_responder(payload);
         if (!reply)
@@ -113,7 +152,7 @@ void FakeBrick::handle(QByteArray *buffer)
         out.append(*reply);
         const QByteArray packet = rcx::encodePacket(out);
         std::lock_guard<std::mutex> g(m_lock);
-        if (m_master >= 0 && ::write(m_master, packet.constData(), size_t(packet.size())) < 0)
+        if (!writeLocked(packet))
             return;
     }
 }
@@ -139,6 +178,8 @@ std::optional<QByteArray> TaskBrick::operator()(const QByteArray &p)
     }
     const auto word = [&](int i) { return uint8_t(p[i]) | (uint8_t(p[i + 1]) << 8); };
     if (op == rcx::Op::StartTaskDownload) {
+        if (refusedTasks.count(word(2)))
+            return QByteArray(1, 2);
         pendingLength = word(4);
         if (pendingLength > memory)
             return QByteArray(1, 1);

@@ -42,6 +42,8 @@ class LinkOverPty : public ::testing::Test
         return ops;
     }
 
+    // For the tests that set it on the link or the brick: outlives both.
+    StepClock clock;
     std::unique_ptr<FakeBrick> brick;
     std::unique_ptr<rcx::BytePipe> pipe;
     std::unique_ptr<rcx::RcxLink> link;
@@ -222,3 +224,165 @@ TEST_F(LinkOverPty, ADownloadDoesNotRepeatAFreshHandshake)
     EXPECT_FALSE(link->beginProgram(2).ok());
     EXPECT_EQ(rcx::plain(uint8_t(opcodesSent().last())), uint8_t(rcx::Op::Alive));
 }
+
+namespace
+{
+
+bool isOp(const QByteArray &request, rcx::Op op)
+{
+    return rcx::plain(uint8_t(request[0])) == uint8_t(op);
+}
+
+// Every retry starts the quiet time after the last byte the brick sent, a late reply heard
+// while the retry waits included; a first send waits only for the line to turn around.
+TEST_F(LinkOverPty, ARetryWaitsTheQuietTimeAfterTheBricksLastByte)
+{
+    std::atomic<int> heard{0};
+    connect([&](const QByteArray &) -> std::optional<QByteArray> {
+        return ++heard == 2 ? std::nullopt : std::optional<QByteArray>(QByteArray());
+    });
+    brick->setClock(&clock);
+    link->transport().setClock(&clock);
+    bool lateSent = false;
+    clock.onSleep = [&] {
+        if (heard == 2 && !lateSent) {
+            lateSent = true;
+            brick->sendNow(rcx::encodePacket(QByteArray(1, char(~uint8_t(rcx::Op::Alive)))));
+        }
+    };
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(link->alive().ok());
+    ASSERT_TRUE(lateSent);
+    const QList<qint64> quiet = brick->quietBefore();
+    ASSERT_EQ(quiet.size(), 4); // the second Alive went twice
+    const int q = rcx::RcxTransport::kQuietMs;
+    EXPECT_LT(quiet[1], q) << "a first send right after a reply";
+    EXPECT_GE(quiet[2], q) << "the retry, after the late reply";
+    EXPECT_LT(quiet[3], q) << "a first send after the retry's reply";
+}
+
+// A brick that answered a moment ago stands for the next download's Alive only while nothing
+// failed since: any failure, however quick, brings the handshake back.
+TEST_F(LinkOverPty, AnyFailureMakesTheNextDownloadShakeHandsAgain)
+{
+    const struct {
+        const char *name;
+        std::function<void(rcx::RcxLink &, FakeBrick &, std::atomic<bool> &)> fail;
+    } cases[] = {
+        {"one unanswered request",
+         [](rcx::RcxLink &l, FakeBrick &, std::atomic<bool> &silent) {
+             silent = true;
+             EXPECT_FALSE(l.alive(1).ok());
+             silent = false;
+         }},
+        {"a tower echo test without echo",
+         [](rcx::RcxLink &l, FakeBrick &b, std::atomic<bool> &) {
+             b.setEcho(false);
+             EXPECT_NE(l.transport().echoTest(1), rcx::LinkStatus::Ok);
+             b.setEcho(true);
+         }},
+        {"a cancelled request",
+         [](rcx::RcxLink &l, FakeBrick &, std::atomic<bool> &) {
+             const std::atomic<bool> cancel{true};
+             l.setCancelFlag(&cancel);
+             EXPECT_EQ(l.alive().code, LinkFault::Cancelled);
+             l.setCancelFlag(nullptr);
+         }},
+    };
+    for (const auto &c : cases) {
+        // The clock moves only by the transport's sleeps: every failure is a quick one.
+        auto model = std::make_shared<TaskBrick>();
+        std::atomic<bool> silent{false};
+        connect([model, &silent](const QByteArray &p) -> std::optional<QByteArray> {
+            return silent ? std::nullopt : (*model)(p);
+        });
+        link->transport().setClock(&clock);
+        rcx::Versions v;
+        ASSERT_TRUE(link->versions(&v).ok()) << c.name;
+        c.fail(*link, *brick, silent);
+        const qsizetype mark = brick->requests().size();
+        ASSERT_TRUE(link->beginProgram(-1).ok()) << c.name;
+        const QList<QByteArray> sent = brick->requests().mid(mark);
+        ASSERT_FALSE(sent.isEmpty()) << c.name;
+        EXPECT_TRUE(isOp(sent[0], rcx::Op::Alive)) << c.name << ": " << sent[0].toHex().data();
+    }
+}
+
+// A slot selection stands for the next download only when nothing else was exchanged since:
+// another exchange (which may have been another selection) makes the download select again.
+TEST_F(LinkOverPty, ASelectionFollowedByAnotherExchangeIsSelectedAgain)
+{
+    const struct {
+        const char *name;
+        std::function<void(rcx::RcxLink &)> between;
+        bool selectsAgain;
+    } cases[] = {
+        {"nothing between", [](rcx::RcxLink &) {}, false},
+        {"a battery query",
+         [](rcx::RcxLink &l) {
+             int mv = 0;
+             EXPECT_TRUE(l.battery(&mv).ok());
+         },
+         true},
+        {"another slot selected directly",
+         [](rcx::RcxLink &l) { EXPECT_TRUE(l.direct(QByteArray::fromHex("9104")).ok()); }, true},
+        {"a tower echo test", [](rcx::RcxLink &l) { l.transport().echoTest(); }, true},
+    };
+    for (const auto &c : cases) {
+        auto model = std::make_shared<TaskBrick>();
+        connect([model](const QByteArray &p) { return (*model)(p); });
+        link->transport().setClock(&clock);
+        ASSERT_TRUE(link->selectProgram(2).ok()) << c.name;
+        c.between(*link);
+        const qsizetype mark = brick->requests().size();
+        ASSERT_TRUE(link->beginProgram(2).ok()) << c.name;
+        QStringList selected;
+        for (const QByteArray &r : brick->requests().mid(mark))
+            if (isOp(r, rcx::Op::SelectProgram))
+                selected << QString::fromLatin1(r.mid(1).toHex());
+        EXPECT_EQ(selected, c.selectsAgain ? QStringList{"02"} : QStringList{}) << c.name;
+    }
+}
+
+// A tower that never hears itself is the fault, also for the commands that must not run twice
+// (their "may or may not" is for a brick that stays silent behind a working tower).
+TEST_F(LinkOverPty, ATowerThatNeverEchoesIsReportedForEveryCommand)
+{
+    const struct {
+        const char *name;
+        QByteArray payload;
+    } cases[] = {{"Play sound", QByteArray::fromHex("5105")},
+                 {"Start task", QByteArray::fromHex("1300")},
+                 {"Stop all tasks", QByteArray::fromHex("50")}};
+    for (const auto &c : cases) {
+        // Nothing goes out through it, so nothing comes back.
+        connect([](const QByteArray &) { return std::optional<QByteArray>(); }, false);
+        const LinkFault f = link->direct(c.payload);
+        EXPECT_EQ(f.code, LinkFault::TowerNotResponding) << c.name;
+        EXPECT_EQ(f.text, QStringLiteral("Tower not responding (COM4)")) << c.name;
+    }
+}
+
+// A block the brick keeps refusing goes three times; then the task starts over with blocks
+// half as long, down to 20 bytes, three starts in all.
+TEST_F(LinkOverPty, ARefusedBlockGoesThreeTimesThenTheTaskRestartsWithHalvedBlocks)
+{
+    auto model = std::make_shared<TaskBrick>();
+    model->corrupt = [](const QByteArray &p) { return p[1] == 1 && p[2] == 0 ? 3 : 0; };
+    connect([model](const QByteArray &p) { return (*model)(p); });
+    link->setTaskBlockSize(80);
+    const LinkFault f = link->downloadTask(1, pattern(200));
+    EXPECT_EQ(f.code, LinkFault::BlockChecksum);
+    QStringList sent; // "start", or a block as index:length
+    for (const QByteArray &r : brick->requests()) {
+        if (isOp(r, rcx::Op::StartTaskDownload))
+            sent << "start";
+        else if (isOp(r, rcx::Op::TransferData))
+            sent << QStringLiteral("%1:%2").arg(uint8_t(r[1])).arg(uint8_t(r[3]));
+    }
+    EXPECT_EQ(sent, QStringList({"start", "1:80", "1:80", "1:80", "start", "1:40", "1:40", "1:40",
+                                 "start", "1:20", "1:20", "1:20"}));
+    EXPECT_TRUE(model->held(1).isEmpty());
+}
+
+} // namespace

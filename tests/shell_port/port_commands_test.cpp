@@ -45,9 +45,14 @@ class ScriptedControl : public CallLogControl
     int onPresses = 0;
     // Runs while a version query waits, as window events do during the real control's wait.
     std::function<void()> duringQuery;
+    // Runs while communication opens, and while a download's translation begins a task.
+    std::function<void()> duringOpen;
+    std::function<void()> duringCompile;
 
     bool openCommunication() override
     {
+        if (duringOpen)
+            duringOpen();
         const bool base = CallLogControl::openCommunication();
         if (statusNow)
             statusAtOpen << statusNow();
@@ -71,6 +76,12 @@ class ScriptedControl : public CallLogControl
             duringQuery();
         const QString base = CallLogControl::versionText();
         return versions.value(serialPortNumber(), base);
+    }
+    void beginTask(int task) override
+    {
+        if (duringCompile)
+            duringCompile();
+        CallLogControl::beginTask(task);
     }
 };
 
@@ -855,6 +866,69 @@ TEST_F(PortCommandsTest, TheVirtualRcxHasAnOnButtonAndTheTextsNameIt)
         if (c.virtualPort) {
             EXPECT_EQ(window->statusText(), "Built-in virtual RCX switched on " + port);
         }
+    }
+}
+
+// A port chosen while a command waits on the link, before any port is in use, waits as well:
+// the command ends on the port it began with, and the choice counts from the next Close.
+TEST_F(PortCommandsTest, APortChosenWhileACommandWaitsCountsFromTheNextClose)
+{
+    const struct {
+        const char *name;
+        const char *comPort;
+        int found;
+    } cases[] = {{"fixed port, chosen while it opens", "1", 1},
+                 {"automatic search, chosen while COM1 fails to open", "0", 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.comPort);
+        control.opens = {{1, c.found == 1}};
+        control.versions = {{1, kFirmware}, {2, ""}, {3, kFirmware}};
+        control.duringOpen = [&] {
+            if (control.serialPortNumber() == 1)
+                run("mnuPortSelectNums_2");
+        };
+        run("mnuPortInitialize");
+        control.duringOpen = nullptr;
+        const QString found = QString::number(c.found);
+        EXPECT_EQ(window->statusText(), "Port initialized (COM" + found + ") with firmware");
+        EXPECT_EQ(control.serialPortNumber(), c.found);
+        EXPECT_TRUE(window->action("mnuPortSelectNums_2")->isChecked());
+        run("mnuPortTest");
+        EXPECT_EQ(window->statusText(),
+                  "Port initialized (COM" + found + ") and ready with firmware");
+        run("mnuPortClose");
+        EXPECT_EQ(control.serialPortNumber(), 2);
+    }
+}
+
+// The port test inside a download sets the firmware state while the download still waits on
+// the link: nothing held becomes usable before the download's command has ended.
+TEST_F(PortCommandsTest, AStateSetInsideAWaitingCommandEnablesNothingHeld)
+{
+    const char *const held[] = {"mnuPortInitialize",  "mnuPortTest",        "mnuPortClose",
+                                "mnuProgramDownload", "mnuProgramStart",    "mnuProgramStop",
+                                "mnuToolsControl",    "mnuFileOpen",        "mnuTasksManager",
+                                "mnuToolsMotors",     "mnuToolsDiagnostics"};
+    for (const char *command : {"mnuProgramDownload", "mnuProgramDownloadRun"}) {
+        SCOPED_TRACE(command);
+        load("1");
+        window->SetupRCX();
+        control.setVersionText(kFirmware);
+        setMainTask("STARTPROG\r\nBEEP\r\nENDPROG");
+        QStringList enabledInside;
+        bool translated = false;
+        control.duringCompile = [&] {
+            translated = true;
+            for (const char *name : held)
+                if (window->action(name)->isEnabled())
+                    enabledInside << name;
+        };
+        run(command);
+        control.duringCompile = nullptr;
+        EXPECT_TRUE(translated);
+        EXPECT_TRUE(enabledInside.isEmpty()) << enabledInside.join(' ').toStdString();
+        EXPECT_EQ(portState(), kRcx);
     }
 }
 

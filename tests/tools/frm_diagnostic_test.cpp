@@ -154,15 +154,22 @@ TEST_F(DiagnosticPanelTest, BatteryBarMaximumGrowsAndNeverShrinks)
     open(rcx.control);
     EXPECT_EQ(states(), "Yes Yes Yes");
     EXPECT_EQ(battery(), "on 8200 8200/9000");
-    rcx.host->setBatteryMillivolts(9400);
-    tick();
-    EXPECT_EQ(battery(), "on 9400 9400/9400");
-    rcx.host->setBatteryMillivolts(8200);
-    tick();
-    EXPECT_EQ(battery(), "on 8200 8200/9400");
+    const struct {
+        int millivolts;
+        const char *shown;
+    } readings[] = {{9400, "on 9400 9400/9400"},
+                    {8200, "on 8200 8200/9400"},
+                    {9500, "on 9500 9500/9500"},
+                    {9200, "on 9200 9200/9500"}};
+    for (const auto &r : readings) {
+        rcx.host->setBatteryMillivolts(r.millivolts);
+        tick();
+        EXPECT_EQ(battery(), QLatin1String(r.shown)) << r.millivolts;
+    }
 
     // Each opening starts again from 9000.
     panel->accept();
+    rcx.host->setBatteryMillivolts(8200);
     open(rcx.control);
     EXPECT_EQ(battery(), "on 8200 8200/9000");
 }
@@ -242,6 +249,31 @@ TEST_F(DiagnosticPanelTest, OpensAndClosesCommunicationOnlyWhenThePortIsNotIniti
         EXPECT_EQ(rcx.control.towerConnected(), initialized)
             << "closed again only when the panel opened it";
         EXPECT_EQ(snapshot(), before);
+    }
+}
+
+// The panel closes the communication it opened only when the port is still not initialized
+// as it closes: a port initialized meanwhile keeps its communication.
+TEST_F(DiagnosticPanelTest, ClosesWhatItOpenedOnlyWhileThePortIsStillNotInitialized)
+{
+    const struct {
+        bool enabledAtOpen, enabledAtClose, closes;
+    } cases[] = {
+        {true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "Initialize enabled at open " << c.enabledAtOpen
+                                          << ", at close " << c.enabledAtClose);
+        bool initializeEnabled = c.enabledAtOpen;
+        log.clear();
+        panel = std::make_unique<FrmDiagnostic>(
+            log, [&initializeEnabled] { return initializeEnabled; }, nullptr, &clock);
+        panel->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log.calls().contains("36"); }, 10000));
+        EXPECT_EQ(log.calls().contains("22"), c.enabledAtOpen);
+        initializeEnabled = c.enabledAtClose;
+        panel->accept();
+        panel.reset();
+        EXPECT_EQ(log.calls().contains("85"), c.closes);
     }
 }
 

@@ -56,6 +56,7 @@ FrmTasks::FrmTasks(TaskTable &program, TaskManagerHooks hooks, QWidget *parent)
 
     m_lstTasks = new QListWidget(this);
     m_lstTasks->setObjectName(QStringLiteral("lstTasks"));
+    m_lstTasks->setAccessibleName(tr("Task list"));
     // Three columns: items run top to bottom and wrap into the next column. Each column
     // holds the longest name Add Task gives, should this font need more than the design.
     QRect listRect = TwipsRect(0, 600, 4092, 1392);

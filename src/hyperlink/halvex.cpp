@@ -44,6 +44,21 @@ class FocusShape : public QWidget
     }
 };
 
+// A space or another character an address may not hold as it stands ("a b", "Hi there", a
+// letter beyond ASCII) is percent-encoded; the rest, escapes included, stays as it is.
+QByteArray EncodedAddress(const QString &address)
+{
+    QByteArray encoded;
+    for (const char c : address.toUtf8()) {
+        const auto byte = uchar(c);
+        if (byte > 0x20 && byte < 0x7F && !QByteArrayView("\"<>\\^`{|}").contains(c))
+            encoded += c;
+        else
+            encoded += '%' + QByteArray::number(byte, 16).toUpper().rightJustified(2, '0');
+    }
+    return encoded;
+}
+
 qint16 ButtonCode(Qt::MouseButtons buttons)
 {
     return qint16((buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) |
@@ -59,28 +74,9 @@ qint16 ShiftCode(Qt::KeyboardModifiers modifiers)
 
 // Values from a property bag: anything missing, of another type or out of range is the
 // default.
-bool IsColorValue(qint64 value)
-{
-    if (value < 0 || value > 0xFFFFFFFFll)
-        return false;
-    const quint32 color = quint32(value);
-    return (color & 0xFF000000u) == 0 ||
-           ((color & 0xFFFFFF00u) == 0x80000000u && (color & 0xFF) <= 0x18);
-}
-
 quint32 ReadColor(PropertyBag &bag, const QString &name, quint32 fallback)
 {
-    const QVariant value = bag.ReadProperty(name, fallback);
-    switch (value.typeId()) {
-    case QMetaType::Int: // a stored 32-bit signed number, as designers keep colours
-        return IsColorValue(quint32(value.toInt())) ? quint32(value.toInt()) : fallback;
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return IsColorValue(value.toLongLong()) ? quint32(value.toLongLong()) : fallback;
-    default:
-        return fallback;
-    }
+    return ColorArgument(bag.ReadProperty(name, fallback)).value_or(fallback);
 }
 
 bool ReadSwitch(PropertyBag &bag, const QString &name, bool fallback)
@@ -140,6 +136,24 @@ QColor ColorFromValue(quint32 value)
     return index < std::size(roles) ? palette.color(roles[index]) : palette.color(QPalette::Window);
 }
 
+std::optional<quint32> ColorArgument(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int: // a stored 32-bit signed number, as designers keep colours
+        return quint32(value.toInt());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+        const qint64 number = value.toLongLong();
+        if (number < 0 || number > 0xFFFFFFFFll)
+            return std::nullopt;
+        return quint32(number);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 bool HasLinkPrefix(const QString &address)
 {
     for (const char *prefix : {"http://", "ftp://", "gopher://", "mailto:"}) {
@@ -151,7 +165,7 @@ bool HasLinkPrefix(const QString &address)
 
 bool OpenAddress(const QString &address)
 {
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const QUrl url = QUrl::fromEncoded(EncodedAddress(address.trimmed()), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     // Constant data, nothing for the library's unload to free under a control still alive.
     static constexpr QLatin1String allowed[] = {QLatin1String("http"), QLatin1String("https"),
@@ -191,8 +205,7 @@ Halvex::Halvex(QWidget *parent)
     // Creation: the members hold their defaults already.
     applyEnabledState();
     applyBackColor();
-    m_label->setText(m_LinkText);
-    fitLabel();
+    showLinkText();
 }
 
 void Halvex::SetActiveColor(quint32 value)
@@ -246,8 +259,7 @@ void Halvex::SetEnabled(bool value)
 void Halvex::SetLinkText(const QString &value)
 {
     m_LinkText = value;
-    m_label->setText(value);
-    fitLabel();
+    showLinkText();
     notify(QStringLiteral("LinkText"));
 }
 
@@ -287,8 +299,7 @@ void Halvex::ReadProperties(PropertyBag &bag)
 
     applyEnabledState();
     applyBackColor();
-    m_label->setText(m_LinkText);
-    fitLabel();
+    showLinkText();
 }
 
 void Halvex::WriteProperties(PropertyBag &bag) const
@@ -339,6 +350,14 @@ void Halvex::applyEnabledState()
     m_label->setCursor(pointer);
     setLabelColor(m_Enabled ? m_NormalColor : m_InactiveColor);
     m_label->setToolTip(m_Enabled ? m_LinkPath : QString());
+}
+
+// The caption is also the control's name for a screen reader.
+void Halvex::showLinkText()
+{
+    m_label->setText(m_LinkText);
+    setAccessibleName(m_LinkText);
+    fitLabel();
 }
 
 void Halvex::sizeToLabel()

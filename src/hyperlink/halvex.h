@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 #include <optional>
 
@@ -29,6 +30,9 @@ constexpr quint32 NormalColor = 0x00FF0000; // blue
 
 // The screen colour of a 32-bit colour value (system colours through the palette).
 QColor ColorFromValue(quint32 value);
+// The one rule for what a colour property holds, whether set or loaded: any value that fits
+// in 32 bits (a signed 32-bit number is taken as its bits). Anything else is no colour.
+std::optional<quint32> ColorArgument(const QVariant &value);
 // The accepted prefixes of a LinkPath: http://, ftp://, gopher:// and mailto:, any case.
 bool HasLinkPrefix(const QString &address);
 // Hands the desktop an address whose scheme is on the allow-list; anything else (a local
@@ -92,6 +96,7 @@ class Halvex : public QWidget
     void setLabelColor(quint32 value);
     void applyEnabledState();
     void applyBackColor();
+    void showLinkText();
     void sizeToLabel();
     void fitLabel();
     void notify(const QString &name);

@@ -5,25 +5,6 @@
 
 namespace
 {
-// A colour given by name: a number that fits in 32 bits.
-std::optional<quint32> ColorArgument(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-        return quint32(value.toInt());
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong: {
-        const qint64 number = value.toLongLong();
-        if (number < 0 || number > 0xFFFFFFFFll)
-            return std::nullopt;
-        return quint32(number);
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
 // Plain function pointers in a constant table: nothing for the library's unload to destroy,
 // so an object still alive then (a host that leaks one) never reads a freed table.
 struct PropertyAccess {

@@ -61,11 +61,13 @@ QString ReferenceCloserText()
         kRule,
         u"': Denotes a remark line"_s,
         QString(),
-        u"msec - 10's of milliseconds active (0 is indefinite)"_s,
-        u"       (100 equals one second)"_s,
+        // The ranges the checker accepts: 0 keeps a motor running, but WAIT and LOOP refuse it.
+        u"msec - 10's of milliseconds (100 equals one second)"_s,
+        u"       moves: 0 thru 32767 (0 runs until stopped)"_s,
+        u"       WAIT: 1 thru 32767"_s,
         u"power - power of motor (0 thru 7)"_s,
         u"tasknum - task number (1 thru 9)"_s,
-        u"numloops - number of times to loop (0 for infinite loop)"_s,
+        u"numloops - number of times to loop (1 thru 32767)"_s,
     });
 }
 

@@ -1,9 +1,22 @@
 #include "platform/app_settings.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace
 {
 // ReadSetting's default for ComPort: a stored copy of it counts as absent too.
 const QString kAbsentMarker = QStringLiteral("!!!");
+
+const QString kFoldersSection = QStringLiteral("Folders");
+
+// One key per FileKind, in its order.
+const char *const kFolderKeys[] = {"Program", "Firmware", "Timeline", "Trace"};
+
+QString FolderKey(FileKind kind)
+{
+    return QLatin1String(kFolderKeys[static_cast<int>(kind)]);
+}
 
 QString BooleanText(bool on)
 {
@@ -48,6 +61,17 @@ std::optional<bool> AppSettings::autoInitialize() const
 void AppSettings::setAutoInitialize(bool on)
 {
     m_store.WriteSetting(QStringLiteral("AutoInitialize"), BooleanText(on));
+}
+
+QString AppSettings::startFolder(FileKind kind) const
+{
+    const QString folder = m_store.ReadValue(kFoldersSection, FolderKey(kind));
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+void AppSettings::rememberFolder(FileKind kind, const QString &chosenFile)
+{
+    m_store.WriteValue(kFoldersSection, FolderKey(kind), QFileInfo(chosenFile).absolutePath());
 }
 
 MotorWiring AppSettings::motorWiring() const

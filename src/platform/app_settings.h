@@ -12,6 +12,9 @@
 // Boolean.
 std::optional<bool> ParseBoolean(const QString &text);
 
+// The kinds of file whose dialogs start where the last one of that kind was chosen.
+enum class FileKind { Program, Firmware, Timeline, Trace };
+
 class AppSettings
 {
   public:
@@ -26,6 +29,13 @@ class AppSettings
     // AutoInitialize: empty when absent or not a Boolean.
     std::optional<bool> autoInitialize() const;
     void setAutoInitialize(bool on);
+
+    // The folder a file dialog for `kind` starts in: where such a file was last chosen, or
+    // the user's home when none was or that folder is gone. Kept in a section of its own,
+    // [Folders], so the eight keys stay as they are.
+    QString startFolder(FileKind kind) const;
+    // Remembers the folder of `chosenFile` for the next dialog of its kind, in later runs too.
+    void rememberFolder(FileKind kind, const QString &chosenFile);
 
     // The six motor keys with their defaults ("0", "False", "1", "False", "2", "False"); a
     // motor value other than X, 0, 1 or 2 reads as that motor's default.

@@ -1,5 +1,6 @@
 #include "platform/program_launcher.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -31,13 +32,37 @@ QString ProgramLauncher::findFirst(const QStringList &names) const
 
 QString ProgramLauncher::textEditor() const
 {
-    // Graphical editors of the common desktops first; the desktop's opener for text files
-    // last, since it may hand the file to something other than an editor.
     return findFirst({QStringLiteral("gnome-text-editor"), QStringLiteral("gedit"),
                       QStringLiteral("kwrite"), QStringLiteral("kate"), QStringLiteral("mousepad"),
                       QStringLiteral("pluma"), QStringLiteral("xed"), QStringLiteral("featherpad"),
-                      QStringLiteral("leafpad"), QStringLiteral("geany"),
-                      QStringLiteral("xdg-open")});
+                      QStringLiteral("leafpad"), QStringLiteral("geany")});
+}
+
+QString ProgramLauncher::desktopOpener() const
+{
+    return findProgram(QStringLiteral("xdg-open"));
+}
+
+void ProgramLauncher::startWatched(const QString &program, const QStringList &arguments,
+                                   std::function<void()> failed)
+{
+    // Owned by the application, so the watch outlives the window that asked for it.
+    auto *process = new QProcess(QCoreApplication::instance());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, failed](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         failed();
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, failed](int exitCode, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || exitCode != 0)
+                             failed();
+                         process->deleteLater();
+                     });
+    process->start(program, arguments);
 }
 
 QStringList SplitCommandLine(const QString &commandLine, const ProgramLauncher &launcher)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class ProgramLauncher
 {
   public:
@@ -17,10 +19,19 @@ class ProgramLauncher
     // looked up in the search path. Empty when there is none.
     virtual QString findProgram(const QString &name) const;
 
+    // Starts `program` without waiting and watches it: `failed` runs on the user-interface
+    // thread when it cannot be started, crashes or ends with a non-zero exit status. For a
+    // program whose start proves nothing, such as the desktop's opener, which reports only
+    // by its exit status whether anything could open the file.
+    virtual void startWatched(const QString &program, const QStringList &arguments,
+                              std::function<void()> failed);
+
     // The first of `names` that findProgram finds, as a full path; empty when none is there.
     QString findFirst(const QStringList &names) const;
-    // The desktop's text editor.
+    // The desktop's text editor; empty when none of the common ones is installed.
     QString textEditor() const;
+    // The desktop's opener (xdg-open); empty when it is not installed.
+    QString desktopOpener() const;
 };
 
 // Splits a stored command line into program and arguments at spaces, double quotes keeping

@@ -18,15 +18,26 @@ SettingsStore::SettingsStore(const QString &iniPath) : m_path(iniPath) {}
 
 QString SettingsStore::ReadSetting(const QString &key, const QString &defaultValue) const
 {
-    QSettings settings(m_path, QSettings::IniFormat);
-    settings.beginGroup(kSection);
-    return settings.contains(key) ? settings.value(key).toString() : defaultValue;
+    return ReadValue(QLatin1String(kSection), key, defaultValue);
 }
 
 void SettingsStore::WriteSetting(const QString &key, const QString &value)
 {
+    WriteValue(QLatin1String(kSection), key, value);
+}
+
+QString SettingsStore::ReadValue(const QString &section, const QString &key,
+                                 const QString &defaultValue) const
+{
     QSettings settings(m_path, QSettings::IniFormat);
-    settings.beginGroup(kSection);
+    settings.beginGroup(section);
+    return settings.contains(key) ? settings.value(key).toString() : defaultValue;
+}
+
+void SettingsStore::WriteValue(const QString &section, const QString &key, const QString &value)
+{
+    QSettings settings(m_path, QSettings::IniFormat);
+    settings.beginGroup(section);
     settings.setValue(key, value);
     settings.sync();
 }

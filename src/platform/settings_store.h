@@ -15,6 +15,10 @@ class SettingsStore
     // The stored text, or `defaultValue` when the key is absent.
     QString ReadSetting(const QString &key, const QString &defaultValue = QString()) const;
     void WriteSetting(const QString &key, const QString &value);
+    // The same for a key of another section of the file.
+    QString ReadValue(const QString &section, const QString &key,
+                      const QString &defaultValue = QString()) const;
+    void WriteValue(const QString &section, const QString &key, const QString &value);
 
     QString path() const { return m_path; }
 

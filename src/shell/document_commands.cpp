@@ -3,10 +3,13 @@
 #include "dialogs/common_dialog.h"
 #include "document/frm_tasks.h"
 #include "document/program_file.h"
+#include "platform/app_settings.h"
 #include "shell/app_state.h"
 #include "shell/frm_main.h"
 #include "shell/port_commands.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace
@@ -43,8 +46,8 @@ class Busy
 };
 } // namespace
 
-DocumentCommands::DocumentCommands(FrmMain &window, AppState &state)
-    : m_window(window), m_state(state)
+DocumentCommands::DocumentCommands(FrmMain &window, AppState &state, SettingsStore &settings)
+    : m_window(window), m_state(state), m_settings(settings)
 {
 }
 
@@ -107,11 +110,14 @@ void DocumentCommands::open()
     dialog.setOSPFileMustExist(true);
     dialog.setOSPHideReadOnly(true);
     dialog.setOSPPathMustExist(true);
-    dialog.ShowOpen(&m_window, QString(), QString(), kFilterNames, kFilterTypes, 1, kDefaultExt,
-                    QStringLiteral("Open Program"), false);
+    AppSettings settings(m_settings);
+    dialog.ShowOpen(&m_window, QString(), settings.startFolder(FileKind::Program), kFilterNames,
+                    kFilterTypes, 1, kDefaultExt, QStringLiteral("Open Program"), false);
     const QString path = ChosenFile(dialog);
-    if (!path.isEmpty())
-        openFile(path);
+    if (path.isEmpty())
+        return;
+    settings.rememberFolder(FileKind::Program, path);
+    openFile(path);
 }
 
 void DocumentCommands::openFile(const QString &path)
@@ -170,11 +176,18 @@ DocumentCommands::SaveOutcome DocumentCommands::saveProgramAs()
     dialog.setOSPHideReadOnly(true);
     dialog.setOSPPathMustExist(true);
     dialog.setOSPPromptIfExists(true);
-    dialog.ShowSave(&m_window, QString(), QString(), kFilterNames, kFilterTypes, 1, kDefaultExt,
+    // The program's own folder, while it has one; otherwise where programs were last chosen.
+    AppSettings settings(m_settings);
+    const QFileInfo current(m_state.program.FileName);
+    const QString folder = !m_state.program.FileName.isEmpty() && current.absoluteDir().exists()
+                               ? current.absolutePath()
+                               : settings.startFolder(FileKind::Program);
+    dialog.ShowSave(&m_window, QString(), folder, kFilterNames, kFilterTypes, 1, kDefaultExt,
                     QStringLiteral("Save Program"));
     const QString path = ChosenFile(dialog);
     if (path.isEmpty())
         return SaveOutcome::Cancelled;
+    settings.rememberFolder(FileKind::Program, path);
     // The name and title change only once the file is written.
     if (!writeTo(path))
         return SaveOutcome::Failed;

@@ -6,12 +6,13 @@
 #include <optional>
 
 class FrmMain;
+class SettingsStore;
 struct AppState;
 
 class DocumentCommands
 {
   public:
-    DocumentCommands(FrmMain &window, AppState &state);
+    DocumentCommands(FrmMain &window, AppState &state, SettingsStore &settings);
 
     void newProgram();
     void open();
@@ -37,4 +38,5 @@ class DocumentCommands
 
     FrmMain &m_window;
     AppState &m_state;
+    SettingsStore &m_settings;
 };

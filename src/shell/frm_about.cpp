@@ -8,9 +8,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtEndian>
@@ -46,6 +48,24 @@ QLabel *SizedLabel(QWidget *parent, const char *name, const QString &text, int l
     label->move(Twips(left), Twips(top));
     return label;
 }
+
+// The picture button: Enter presses it while it has the focus, as it does a push button.
+class EnterToolButton : public QToolButton
+{
+  public:
+    using QToolButton::QToolButton;
+
+  protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            click();
+            return;
+        }
+        QToolButton::keyPressEvent(event);
+    }
+};
 
 QString JoinPath(const QString &folder, const QString &name)
 {
@@ -121,7 +141,7 @@ FrmAbout::FrmAbout(AboutEnvironment &environment, QWidget *parent)
     for (QLabel *label : findChildren<QLabel *>())
         label->adjustSize();
 
-    auto *cmdReadme = new QToolButton(this);
+    auto *cmdReadme = new EnterToolButton(this);
     cmdReadme->setObjectName(QStringLiteral("cmdReadme"));
     cmdReadme->setText(QStringLiteral("View &Readme"));
     cmdReadme->setIcon(QIcon(QStringLiteral(":/icons/reference.svg")));
@@ -138,7 +158,8 @@ FrmAbout::FrmAbout(AboutEnvironment &environment, QWidget *parent)
 
     auto *cmdSysInfo = new QPushButton(QStringLiteral("&System Info..."), this);
     cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
-    cmdSysInfo->setAutoDefault(false);
+    // Enter presses the focused button; OK only when neither of the others has the focus.
+    cmdSysInfo->setAutoDefault(true);
     cmdSysInfo->setGeometry(Twips(4320), Twips(2472), Twips(1245), Twips(345));
     connect(cmdSysInfo, &QPushButton::clicked, this, &FrmAbout::StartSysInfo);
     cmdReadme->setFocusPolicy(Qt::StrongFocus);
@@ -213,15 +234,24 @@ QString FrmAbout::readmePath() const
 }
 
 // The editor gets the path as one argument, whatever spaces or quotes it holds; a missing
-// file is the editor's to report.
+// file is the editor's to report. Without an editor the desktop's opener is asked, and
+// since it tells only by its exit status whether anything took the file, it is watched.
 void FrmAbout::viewReadme()
 {
     ProgramLauncher &launcher = *m_environment.launcher;
-    const QString editor = launcher.textEditor();
-    if (editor.isEmpty() || !launcher.start(editor, {readmePath()})) {
-        QMessageBox::critical(this, QStringLiteral("Readme Error"),
+    const QString path = readmePath();
+    if (const QString editor = launcher.textEditor();
+        !editor.isEmpty() && launcher.start(editor, {path}))
+        return;
+    const QPointer<FrmAbout> box(this);
+    const auto unable = [box] {
+        QMessageBox::critical(box, QStringLiteral("Readme Error"),
                               QStringLiteral("Unable to find readme.txt!"));
-    }
+    };
+    if (const QString opener = launcher.desktopOpener(); !opener.isEmpty())
+        launcher.startWatched(opener, {path}, unable);
+    else
+        unable();
 }
 
 void FrmAbout::StartSysInfo()

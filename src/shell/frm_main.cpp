@@ -77,7 +77,7 @@ FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, 
     // The run view follows what this window downloads; it lives as the window's child.
     auto *runView = new RunView(*this, state, control, settings, *m_editor);
     connect(m_port.get(), &PortCommands::programDownloaded, runView, &RunView::programDownloaded);
-    m_documents = std::make_unique<DocumentCommands>(*this, state);
+    m_documents = std::make_unique<DocumentCommands>(*this, state, settings);
     registerCommands();
     setToolWindow(QStringLiteral("mnuToolsControl"), [this](QWidget *) {
         return std::make_unique<FrmControl>(*this, m_state, m_control);
@@ -157,6 +157,16 @@ void FrmMain::buildMenus()
     });
 }
 
+namespace
+{
+// A tooltip's command without the key in brackets: "New (Ctrl+N)" names "New".
+QString CommandName(const QString &tooltip)
+{
+    const qsizetype key = tooltip.indexOf(QLatin1String(" ("));
+    return key < 0 ? tooltip : tooltip.left(key);
+}
+} // namespace
+
 void FrmMain::buildToolbar()
 {
     m_toolbar = addToolBar(QStringLiteral("Toolbar1"));
@@ -177,7 +187,11 @@ void FrmMain::buildToolbar()
         button->setObjectName(key);
         button->setToolTip(QLatin1String(row.tooltip));
         setCommandEnabled(button, row.enabled);
-        m_toolbar->widgetForAction(button)->setObjectName(key);
+        QWidget *widget = m_toolbar->widgetForAction(button);
+        widget->setObjectName(key);
+        // A screen reader names the button by its command, as the tooltip does (the icon has
+        // no text to read).
+        widget->setAccessibleName(CommandName(button->toolTip()));
         connect(button, &QAction::triggered, this, [this, key] { toolbarClick(key); });
     }
     m_toolbar->setFixedHeight(std::max(Twips(kToolbarBand), m_toolbar->sizeHint().height()));
@@ -198,6 +212,7 @@ void FrmMain::buildEditorArea()
 
     m_errors = new QListWidget(area);
     m_errors->setObjectName(QStringLiteral("lstErrors"));
+    m_errors->setAccessibleName(QStringLiteral("Error console"));
     m_errors->addItem(kNoErrorsItem);
     QPalette listPalette = m_errors->palette();
     listPalette.setColor(QPalette::Base, listPalette.color(QPalette::Button));
@@ -210,6 +225,7 @@ void FrmMain::buildEditorArea()
     // The editor lies over the list and hides it while the console is covered.
     m_editor = new ProgramEditor(area);
     m_editor->setObjectName(QStringLiteral("txtProgram"));
+    m_editor->setAccessibleName(QStringLiteral("Program editor"));
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -333,13 +333,15 @@ void PortCommands::downloadFirmware()
     dialog.setOSPFileMustExist(true);
     dialog.setOSPHideReadOnly(true);
     dialog.setOSPPathMustExist(true);
-    dialog.ShowOpen(&m_window, QString(), QString(),
+    AppSettings settings(m_settings);
+    dialog.ShowOpen(&m_window, QString(), settings.startFolder(FileKind::Firmware),
                     FilterArray{1, {u"Lego Mindstorms Firmware (*.LGO)"_s, u"All Files (*.*)"_s}},
                     FilterArray{1, {u"*.LGO"_s, u"*.*"_s}}, 1, u".lgo"_s,
                     u"Open Firmware Program"_s, false);
     const QString path = dialog.OSRPathFile();
     if (path.isEmpty() || path == "Error"_L1)
         return;
+    settings.rememberFolder(FileKind::Firmware, path);
     // The hourglass stays until the download ends.
     holdDownloadBusy();
     m_state.DownloadKind = kFirmware;

@@ -163,6 +163,7 @@ void FrmControl::buildGroup(int index)
     group.powerLabel->setGeometry(TwipsRect(kMargin, kPowerLabelTop, kInnerWidth, 285));
     group.power = new QScrollBar(Qt::Horizontal, frame);
     group.power->setObjectName(QStringLiteral("hsc%1Power").arg(stem));
+    group.power->setAccessibleName(tr("%1 power").arg(tr(design.caption)));
     group.power->setRange(0, 7);
     group.power->setPageStep(3);
     group.power->setSingleStep(1);

@@ -78,6 +78,7 @@ FrmDiagnostic::FrmDiagnostic(RcxControl &control, std::function<bool()> portInit
 
     m_pgbBatteryLevel = new QProgressBar(this);
     m_pgbBatteryLevel->setObjectName(QStringLiteral("pgbBatteryLevel"));
+    m_pgbBatteryLevel->setAccessibleName(tr("Battery level"));
     m_pgbBatteryLevel->setRange(0, kDesignedMaximum);
     m_pgbBatteryLevel->setValue(0);
     m_pgbBatteryLevel->setTextVisible(false);

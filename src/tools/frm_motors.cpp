@@ -42,6 +42,20 @@ QString motorForOption(int option)
     return option == 0 ? QStringLiteral("X") : QString::number(option - 1);
 }
 
+// Tab enters the group on its checked option (the first when none is checked), so Space on
+// the way through never rewires a motor; the arrows move within the group.
+void KeepTabStopOnChecked(QButtonGroup *group)
+{
+    const auto apply = [group] {
+        const QList<QAbstractButton *> buttons = group->buttons();
+        QAbstractButton *stop = group->checkedButton() ? group->checkedButton() : buttons.value(0);
+        for (QAbstractButton *button : buttons)
+            button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    apply();
+    QObject::connect(group, &QButtonGroup::buttonToggled, group, apply);
+}
+
 } // namespace
 
 FrmMotors::FrmMotors(MotorWiring &wiring, SettingsStore &settings, QWidget *parent)
@@ -81,6 +95,7 @@ FrmMotors::FrmMotors(MotorWiring &wiring, SettingsStore &settings, QWidget *pare
         if (option >= 0)
             group.options->button(option)->setChecked(true);
         group.invertedBox->setChecked(*group.inverted);
+        KeepTabStopOnChecked(group.options);
     }
 
     auto *cmdOK = new QPushButton(tr("OK"), this);

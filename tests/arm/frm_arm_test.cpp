@@ -11,10 +11,15 @@
 #include "shell/app_state.h"
 #include "shell/frm_main.h"
 #include "shell/startup.h"
+#include "modal_answer.h"
 #include "virtual_port.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QImage>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -148,6 +153,58 @@ TEST_F(VirtualArm, ExportsTheWholeRunAsSvgAndPng)
     EXPECT_GT(png.width(), 300); // 3.1 s at 100 pixels a second, and the labels
     EXPECT_FALSE(arm.exportSvg(m_dir.filePath("no/such/folder/t.svg"), &error));
     EXPECT_TRUE(error.contains("no/such/folder")) << error.toStdString();
+}
+
+// The export dialog starts in the user's home, then where the last export went, also in a
+// new window; a name without an extension gets the chosen filter's, and the file holds the
+// format its name says.
+TEST_F(VirtualArm, ExportDialogAddsTheFiltersExtensionAndWritesWhatTheNameSays)
+{
+    const struct {
+        const char *menuItem;
+        const char *typed;
+        bool chooseSvg; // the user switches to the SVG filter
+        const char *written;
+        bool png;
+    } cases[] = {
+        {"mnuArmExportPng", "timeline1", false, "timeline1.png", true},
+        {"mnuArmExportSvg", "timeline2", false, "timeline2.svg", false},
+        {"mnuArmExportPng", "timeline3", true, "timeline3.svg", false},
+        {"mnuArmExportPng", "drawing.svg", false, "drawing.svg", false},
+        {"mnuArmExportSvg", "picture.PNG", false, "picture.PNG", true},
+    };
+    const QString folder = QFileInfo(m_dir.path()).absoluteFilePath();
+    QString startedIn = QDir::homePath();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        FrmArm arm(m_settings);
+        QString directory;
+        ModalAnswer answer([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            ASSERT_NE(dialog, nullptr);
+            directory = dialog->directory().absolutePath();
+            if (c.chooseSvg)
+                dialog->selectNameFilter(dialog->nameFilters().value(1));
+            auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+            (void)QTest::qWaitFor(
+                [&] {
+                    name->setText(m_dir.filePath(QLatin1String(c.typed)));
+                    static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides accept()
+                    return !dialog->isVisible();
+                },
+                5000);
+        });
+        arm.findChild<QAction *>(QLatin1String(c.menuItem))->trigger();
+        ASSERT_TRUE(answer.answered());
+        EXPECT_EQ(directory, startedIn);
+        startedIn = folder;
+        QFile file(m_dir.filePath(QLatin1String(c.written)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.written;
+        const QByteArray bytes = file.read(64);
+        EXPECT_EQ(bytes.startsWith("\x89PNG"), c.png) << bytes.left(8).toHex().toStdString();
+        EXPECT_EQ(bytes.contains("<svg") || bytes.startsWith("<?xml"), !c.png);
+    }
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("timeline1")));
 }
 
 TEST_F(VirtualArm, SoundCanBeSwitchedOffAndStaysOff)

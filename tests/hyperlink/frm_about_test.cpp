@@ -24,10 +24,19 @@ class RecordingLauncher : public ProgramLauncher
     bool startSucceeds = true;
     QList<QStringList> started;
 
+    bool watchedFails = false;
+
     bool start(const QString &program, const QStringList &arguments) override
     {
         started << (QStringList{program} + arguments);
         return startSucceeds;
+    }
+    void startWatched(const QString &program, const QStringList &arguments,
+                      std::function<void()> failed) override
+    {
+        started << (QStringList{program} + arguments);
+        if (watchedFails)
+            failed();
     }
     QString findProgram(const QString &name) const override { return programs.value(name); }
 };
@@ -204,27 +213,54 @@ TEST_F(AboutTest, ViewReadmeStartsTheEditorWithThePathAsOneArgument)
     EXPECT_EQ(FrmAbout(environment).readmePath(), scratch.filePath("app/bin/readme.txt"));
 }
 
+// The editor first; then the desktop's opener, whose failure comes with its exit status.
 TEST_F(AboutTest, ViewReadmeWithoutAnEditorSaysSo)
 {
-    for (const bool editorFound : {false, true}) {
-        SCOPED_TRACE(editorFound);
+    const struct {
+        const char *name;
+        bool editor, editorStarts, opener, openerFails;
+        int started;
+        bool told;
+    } cases[] = {
+        {"editor starts", true, true, true, false, 1, false},
+        {"nothing to start", false, false, false, false, 0, true},
+        {"editor fails, no opener", true, false, false, false, 1, true},
+        {"opener fails", false, false, true, true, 1, true},
+        {"opener opens it", false, false, true, false, 1, false},
+        {"editor fails, opener opens it", true, false, true, false, 2, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         launcher->programs.clear();
-        if (editorFound)
+        launcher->started.clear();
+        if (c.editor)
             launcher->programs.insert("gedit", "/usr/bin/gedit");
-        launcher->startSucceeds = false;
+        if (c.opener)
+            launcher->programs.insert("xdg-open", "/usr/bin/xdg-open");
+        launcher->startSucceeds = c.editorStarts;
+        launcher->watchedFails = c.openerFails;
         FrmAbout about(environment);
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QString title;
-        ModalAnswer answer([&](QWidget *modal) {
-            auto *box = qobject_cast<QMessageBox *>(modal);
-            icon = box->icon();
-            title = box->windowTitle();
-            box->button(QMessageBox::Ok)->click();
-        });
+        std::unique_ptr<ModalAnswer> answer;
+        if (c.told) {
+            answer = std::make_unique<ModalAnswer>([&](QWidget *modal) {
+                auto *box = qobject_cast<QMessageBox *>(modal);
+                icon = box->icon();
+                title = box->windowTitle();
+                box->button(QMessageBox::Ok)->click();
+            });
+        }
         about.findChild<QToolButton *>("cmdReadme")->click();
-        EXPECT_EQ(answer.text(), "Unable to find readme.txt!");
-        EXPECT_EQ(title, "Readme Error");
-        EXPECT_EQ(icon, QMessageBox::Critical);
+        EXPECT_EQ(launcher->started.size(), c.started);
+        if (!launcher->started.isEmpty()) {
+            EXPECT_EQ(launcher->started.last().last(), about.readmePath());
+        }
+        if (answer) {
+            EXPECT_EQ(answer->text(), "Unable to find readme.txt!");
+            EXPECT_EQ(title, "Readme Error");
+            EXPECT_EQ(icon, QMessageBox::Critical);
+        }
     }
 }
 
@@ -390,6 +426,40 @@ TEST_F(AboutTest, EnterAndEscCloseTheBox)
         about.show();
         QTest::keyClick(&about, key);
         EXPECT_FALSE(about.isVisible()) << key;
+    }
+}
+
+// Enter presses the button that has the focus; OK only when none of the others has it.
+TEST_F(AboutTest, EnterPressesTheFocusedButton)
+{
+    launcher->programs.insert("gedit", "/usr/bin/gedit");
+    const struct {
+        const char *focused;
+        Qt::Key key;
+        bool readme, sysInfo, closes;
+    } cases[] = {
+        {"cmdReadme", Qt::Key_Return, true, false, false},
+        {"cmdReadme", Qt::Key_Enter, true, false, false},
+        {"cmdSysInfo", Qt::Key_Return, false, true, false},
+        {"cmdOK", Qt::Key_Return, false, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.focused) + " " + std::to_string(c.key));
+        launcher->started.clear();
+        FrmAbout about(environment);
+        about.show();
+        QWidget *button = about.findChild<QWidget *>(QLatin1String(c.focused));
+        button->setFocus();
+        // Nothing recorded: System Info says it is unavailable.
+        std::unique_ptr<ModalAnswer> told;
+        if (c.sysInfo)
+            told = AnswerMessageBox(QMessageBox::Ok);
+        QTest::keyClick(button, c.key);
+        EXPECT_EQ(launcher->started.size(), c.readme ? 1 : 0);
+        if (told) {
+            EXPECT_EQ(told->text(), "System Information Is Unavailable At This Time");
+        }
+        EXPECT_EQ(about.isVisible(), !c.closes);
     }
 }
 

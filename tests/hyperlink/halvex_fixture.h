@@ -63,9 +63,14 @@ class OpenedUrls : public QObject
             QDesktopServices::unsetUrlHandler(scheme);
     }
     QStringList urls;
+    QList<QByteArray> encoded; // as they go out, escapes and all
 
   public slots:
-    void open(const QUrl &url) { urls << url.toString(); }
+    void open(const QUrl &url)
+    {
+        urls << url.toString();
+        encoded << url.toEncoded();
+    }
 
   private:
     static QStringList schemes()

@@ -260,6 +260,32 @@ TEST_F(HalvexTest, ClickAndEnterOpenOnlyAllowedAddressesWhileEnabled)
     }
 }
 
+// What an address may not hold as it stands goes out percent-encoded; the allow-list holds.
+TEST_F(HalvexTest, AddressesWithSpacesOpenPercentEncoded)
+{
+    const struct {
+        const char *address;
+        const char *opened; // nullptr: not opened
+    } cases[] = {
+        {"http://example.org/a b", "http://example.org/a%20b"},
+        {"mailto:a@b.org?subject=Hi there", "mailto:a@b.org?subject=Hi%20there"},
+        {"http://example.org/a%20b?x=1&y=2#top", "http://example.org/a%20b?x=1&y=2#top"},
+        {"http://example.org/caf\xc3\xa9", "http://example.org/caf%C3%A9"},
+        {"file:///tmp/a b", nullptr},
+        {"javascript:alert('a b')", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        OpenedUrls opened;
+        auto control = makeControl();
+        control->SetLinkPath(QString::fromUtf8(c.address), nullptr);
+        control->Widget()->show();
+        QTest::keyClick(control->Widget(), Qt::Key_Return);
+        EXPECT_EQ(opened.encoded,
+                  c.opened ? QList<QByteArray>{QByteArray(c.opened)} : QList<QByteArray>{});
+    }
+}
+
 TEST_F(HalvexTest, DisabledControlKeepsItsColourHasNoTooltipAndStillRaises)
 {
     auto control = makeControl();

@@ -84,6 +84,47 @@ TEST_F(HalvexTest, SavedPropertiesComeBackInKeyOrder)
     EXPECT_EQ(labelOf(*loaded)->text(), "Somewhere");
 }
 
+// One rule for a colour: every value a setter takes is saved and loads back as it was, and a
+// value no setter takes is refused by both.
+TEST_F(HalvexTest, ColoursTheSettersTakeLoadBack)
+{
+    const struct {
+        QVariant value;
+        bool colour;
+    } values[] = {
+        {0x8000001Au, true},       {0x01000005u, true},  {0x7F000000u, true},
+        {int(0xFFFFFFFF), true},   {qint64(-1), false},  {4294967296ll, false},
+        {QStringLiteral("red"), false},
+    };
+    for (const char *name : {"ActiveColor", "BackColor", "InactiveColor", "NormalColor"}) {
+        for (const auto &[value, colour] : values) {
+            SCOPED_TRACE(std::string(name) + " = " + value.toString().toStdString());
+            auto control = makeControl();
+            QVariant before;
+            control->GetProperty(QLatin1String(name), before);
+            const bool taken = control->SetProperty(QLatin1String(name), value, nullptr) ==
+                               ComponentResult::Ok;
+            EXPECT_EQ(taken, colour);
+            QVariant set;
+            control->GetProperty(QLatin1String(name), set);
+            MemoryPropertyBag bag({{QLatin1String(name), value}});
+            auto loaded = makeControl();
+            ASSERT_EQ(Persist(loaded)->Load(bag), ComponentResult::Ok);
+            QVariant got;
+            loaded->GetProperty(QLatin1String(name), got);
+            EXPECT_EQ(got, colour ? set : before);
+            if (colour) { // and through a save of the control that took it
+                MemoryPropertyBag saved;
+                Persist(control)->Save(saved);
+                auto again = makeControl();
+                Persist(again)->Load(saved);
+                again->GetProperty(QLatin1String(name), got);
+                EXPECT_EQ(got, set);
+            }
+        }
+    }
+}
+
 // A stored value that is missing, of another type or out of range loads the default.
 TEST_F(HalvexTest, BadBagValuesLoadTheDefaults)
 {
@@ -91,9 +132,7 @@ TEST_F(HalvexTest, BadBagValuesLoadTheDefaults)
         {"AutoSize", QStringLiteral("yes")},
         {"AutoSize", 2},
         {"ActiveColor", QStringLiteral("red")},
-        {"ActiveColor", 0x7F000000u},
         {"ActiveColor", qint64(-5)},
-        {"InactiveColor", 0x80000099u},
         {"BackColor", 4294967296ll},
         {"BackColor", 1.5},
         {"LinkPath", 42},

@@ -1,6 +1,9 @@
 #include "language/reference_text.h"
 
+#include "language/checker.h"
 #include "program_builder.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -31,7 +34,7 @@ TEST(ReferenceText, EveryLineEndsWithCrLf)
 {
     const QString text = BuildReferenceText({});
     const QStringList lines = text.split(u"\r\n"_s);
-    ASSERT_EQ(lines.size(), 2 + 3 * 5 + 20 + 1);
+    ASSERT_EQ(lines.size(), 2 + 3 * 5 + 21 + 1);
     EXPECT_TRUE(lines.last().isEmpty());
     EXPECT_EQ(lines.filter(u"\n"_s).size() + lines.filter(u"\r"_s).size(), 0);
     EXPECT_EQ(lines[0], u"Command List");
@@ -43,8 +46,53 @@ TEST(ReferenceText, EveryLineEndsWithCrLf)
     EXPECT_EQ(lines[17], u"Loop: LOOP;numloops");
     EXPECT_EQ(lines[30], u"': Denotes a remark line");
     EXPECT_EQ(lines[31], u"");
-    EXPECT_EQ(lines[33], u"       (100 equals one second)");
-    EXPECT_EQ(lines[36], u"numloops - number of times to loop (0 for infinite loop)");
+    EXPECT_EQ(lines[32], u"msec - 10's of milliseconds (100 equals one second)");
+    EXPECT_EQ(lines[33], u"       moves: 0 thru 32767 (0 runs until stopped)");
+    EXPECT_EQ(lines[34], u"       WAIT: 1 thru 32767");
+    EXPECT_EQ(lines[37], u"numloops - number of times to loop (1 thru 32767)");
+}
+
+// Each range the sheet states is the checker's: both ends are accepted, one step beyond
+// either end is refused.
+TEST(ReferenceText, StatesTheRangesTheCheckerAccepts)
+{
+    const struct {
+        const char *sheetLine; // the start of the line that states the range
+        const char *command;   // %1: the value
+    } rows[] = {
+        {"       moves:", "ARM;U;%1"}, {"       WAIT:", "WAIT;%1"},
+        {"power -", "CLAW;P;%1"},     {"numloops -", "LOOP;%1\r\nENDLOOP"},
+        {"tasknum -", "GOTO;%1"},
+    };
+    const QStringList sheet = BuildReferenceText({}).split(u"\r\n"_s);
+    // Nine tasks, each started by the main task, so any task number 1 to 9 names one.
+    const auto program = [](const QString &line) {
+        std::vector<std::pair<QString, QStringList>> tasks{{u"Main"_s, {}}};
+        QStringList body;
+        for (int task = 1; task <= 9; ++task) {
+            body << u"GOTO;%1"_s.arg(task);
+            tasks.push_back({u"T%1"_s.arg(task), {u"BEEP"_s}});
+        }
+        tasks[0].second = Framed(body << line);
+        return Program(tasks);
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.sheetLine);
+        const QStringList stated = sheet.filter(QRegularExpression(
+            u"^"_s + QRegularExpression::escape(QLatin1String(row.sheetLine))));
+        ASSERT_EQ(stated.size(), 1);
+        const QRegularExpressionMatch range =
+            QRegularExpression(u"(\\d+) thru (\\d+)"_s).match(stated.first());
+        ASSERT_TRUE(range.hasMatch()) << stated.first().toStdString();
+        const int low = range.captured(1).toInt(), high = range.captured(2).toInt();
+        const std::pair<int, bool> tries[] = {
+            {low, true}, {high, true}, {low - 1, false}, {high + 1, false}};
+        for (const auto &[value, accepted] : tries) {
+            TaskTable table = program(QString::fromLatin1(row.command).arg(value));
+            const QString errors = CheckProgram(table, {});
+            EXPECT_EQ(errors == kCorrect, accepted) << value << " " << errors.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 
 #include "qt_printers.h"
 #include <QDir>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -31,6 +34,33 @@ TEST(ProgramLauncher, PassesEachArgumentAsItStands)
     EXPECT_TRUE(QFileInfo::exists(target));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
     EXPECT_FALSE(launcher.start(dir.filePath(QStringLiteral("no such program")), {}));
+}
+
+// A watched start tells a failure, also one that comes only with the exit status.
+TEST(ProgramLauncher, WatchedStartTellsFailureByTheExitStatus)
+{
+    ProgramLauncher launcher;
+    const struct {
+        QString program;
+        QStringList arguments;
+        bool fails;
+    } cases[] = {
+        {launcher.findProgram(QStringLiteral("true")), {}, false},
+        {launcher.findProgram(QStringLiteral("false")), {}, true},
+        {launcher.findProgram(QStringLiteral("sh")), {"-c", "kill -9 $$"}, true},
+        {QStringLiteral("/no/such/opener"), {}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program.toStdString());
+        ASSERT_FALSE(c.program.isEmpty());
+        int failures = 0;
+        launcher.startWatched(c.program, c.arguments, [&failures] { ++failures; });
+        // Done once the watch has let its process go.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] { return QCoreApplication::instance()->findChildren<QProcess *>().isEmpty(); },
+            10000));
+        EXPECT_EQ(failures, c.fails ? 1 : 0);
+    }
 }
 
 TEST(ProgramLauncher, FindsOnlyExecutableFiles)

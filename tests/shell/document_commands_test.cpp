@@ -4,8 +4,10 @@
 #include "shell/document_commands.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -207,6 +209,51 @@ TEST_F(ShellTest, SaveAsRenamesAndCancelledSaveAsChangesNothing)
     EXPECT_TRUE(state.program.ProgramSaved);
     EXPECT_TRUE(QFile::exists(second));
     EXPECT_FALSE(QFile::exists(scratch.filePath("first.obx")));
+}
+
+// Open and Save As start in the user's home, then where a program was last chosen, also in
+// the next run; Save As of a program with a file starts in that file's folder.
+TEST_F(ShellTest, ProgramDialogsStartWhereAProgramWasLastChosen)
+{
+    const QString home = QDir::homePath();
+    const QString fixtures = QFileInfo(fixture("two-tasks.obx")).absolutePath();
+    const QString programs = QDir(scratch.path()).absoluteFilePath("programs");
+    ASSERT_TRUE(QDir().mkpath(programs));
+    const struct {
+        const char *step;
+        bool newRun;
+        const char *command;
+        QString answer; // empty: cancel
+        QString startedIn;
+    } steps[] = {
+        {"first open", false, "mnuFileOpen", fixture("two-tasks.obx"), home},
+        {"open again", false, "mnuFileOpen", {}, fixtures},
+        {"save as a program with a file", false, "mnuFileSaveAs", programs + "/saved.obx", fixtures},
+        {"new program", false, "mnuFileNew", {}, {}},
+        {"save as a new program", false, "mnuFileSaveAs", {}, programs},
+        {"open in the next run", true, "mnuFileOpen", {}, programs},
+    };
+    loadWindow();
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        if (step.newRun)
+            loadWindow();
+        QString startedIn;
+        std::unique_ptr<ModalAnswer> answer;
+        if (!step.startedIn.isEmpty()) {
+            answer = std::make_unique<ModalAnswer>([&](QWidget *modal) {
+                if (auto *dialog = qobject_cast<QFileDialog *>(modal))
+                    startedIn = dialog->directory().absolutePath();
+                ChooseFile(step.answer)(modal);
+            });
+        }
+        window->runMenuCommand(QLatin1String(step.command));
+        if (answer) {
+            EXPECT_TRUE(answer->answered());
+        }
+        EXPECT_EQ(startedIn, step.startedIn);
+    }
+    EXPECT_TRUE(QFile::exists(programs + "/saved.obx"));
 }
 
 TEST_F(ShellTest, SaveThatCannotWriteSaysWhyAndKeepsTheChanges)

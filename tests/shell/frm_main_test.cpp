@@ -8,6 +8,7 @@
 #include "shell/window_metrics.h"
 #include "tools/frm_motors.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QActionGroup>
 #include <QIcon>
@@ -83,6 +84,24 @@ TEST_F(ShellTest, EveryToolbarKeyHasAButtonWithABundledIcon)
         EXPECT_FALSE(button->toolTip().isEmpty()) << key;
     }
     EXPECT_FALSE(window.windowIcon().isNull());
+}
+
+// A screen reader reads a toolbar button by its tooltip's command, without the key.
+TEST_F(ShellTest, ToolbarButtonsAreNamedByTheirCommand)
+{
+    FrmMain &window = loadWindow();
+    const std::pair<const char *, const char *> names[] = {
+        {"New", "New"},
+        {"DownloadStart", "Download and Run Program"},
+        {"Start", "Start Program"},
+        {"About", "About XIMORA2"},
+    };
+    for (const auto &[key, name] : names) {
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(window.toolButton(key));
+        ASSERT_NE(button, nullptr) << key;
+        EXPECT_EQ(button->text(QAccessible::Name), name);
+        EXPECT_EQ(button->role(), QAccessible::Button) << key;
+    }
 }
 
 TEST_F(ShellTest, ToolbarRunsTheMenuCommandOfItsKey)

@@ -7,6 +7,7 @@
 #include "shell/startup.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -98,16 +99,18 @@ class PortCommandsTest : public ::testing::Test
     }
 
     // Downloads firmware0309.lgo (empty) from the scratch folder, answering the file dialog.
-    void startFirmwareDownload(QString *title = nullptr)
+    void startFirmwareDownload(QString *title = nullptr, QString *startedIn = nullptr)
     {
         QFile image(scratch.filePath("firm0309.lgo"));
         ASSERT_TRUE(image.open(QIODevice::WriteOnly));
         image.close();
-        AnswerNextModal([this, title](QWidget *modal) {
+        AnswerNextModal([this, title, startedIn](QWidget *modal) {
             auto *dialog = qobject_cast<QFileDialog *>(modal);
             ASSERT_NE(dialog, nullptr);
             if (title)
                 *title = dialog->windowTitle();
+            if (startedIn)
+                *startedIn = dialog->directory().absolutePath();
             dialog->setDirectory(scratch.path());
             auto *list = dialog->findChild<QListView *>("listView");
             (void)QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) > 0; },
@@ -288,13 +291,18 @@ TEST_F(PortCommandsTest, FirmwareDownloadUnlocksWhenDone)
         QString status;
     } cases[] = {{"", "Port initialized (COM1): downloaded firmware successfully"},
                  {"Unlock failed", "Error: Firmware download failed (Unlock) (COM1)"}};
+    // The dialog starts in the user's home, the next time (in a new window) where the last
+    // firmware was chosen.
+    QString folder = QDir::homePath();
     for (const auto &c : cases) {
         load("1");
         window->SetupNoFirm();
         control.setUnlockResult(c.unlock);
-        QString title;
-        startFirmwareDownload(&title);
+        QString title, startedIn;
+        startFirmwareDownload(&title, &startedIn);
         EXPECT_EQ(title, "Open Firmware Program");
+        EXPECT_EQ(startedIn, folder);
+        folder = QDir(scratch.path()).absolutePath();
         const QString path = QDir(scratch.path()).absoluteFilePath("firm0309.lgo");
         EXPECT_EQ(control.calls(), QStringList{"31 " + path});
         EXPECT_EQ(state.DownloadKind, "Firm");

@@ -1,6 +1,7 @@
 #include "platform/settings_store.h"
 #include "tools/frm_motors.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -144,6 +145,47 @@ TEST_F(MotorSettingsTest, CancelEscapeAndTheCloseBoxStoreNothing)
         EXPECT_EQ(wiring.ArmMotor, "1");
         EXPECT_FALSE(wiring.ClawInv);
     }
+}
+
+// Tab enters each group on its checked option (the first when none is), so Space on the way
+// through changes nothing; the arrows move within the group.
+TEST_F(MotorSettingsTest, TabLandsOnTheCheckedOptionAndArrowsMoveWithinTheGroup)
+{
+    const auto tabChain = [this] {
+        dialog->findChild<QWidget *>("cmdCancel")->setFocus(Qt::TabFocusReason);
+        QStringList chain;
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            chain << QApplication::focusWidget()->objectName();
+        }
+        return chain.join(' ');
+    };
+    const struct {
+        MotorWiring wiring;
+        const char *chain;
+    } cases[] = {
+        {MotorWiring{},
+         "optArm_2 chkArmInv optBase_1 chkBaseInv optClaw_3 chkClawInv cmdOK cmdCancel"},
+        {MotorWiring{"7", "X", "x", false, false, false},
+         "optArm_0 chkArmInv optBase_0 chkBaseInv optClaw_0 chkClawInv cmdOK cmdCancel"},
+    };
+    for (const auto &c : cases) {
+        wiring = c.wiring;
+        open();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        EXPECT_EQ(tabChain(), c.chain);
+    }
+    // Down from Output B moves to Output C and picks it; Tab then enters there.
+    wiring = MotorWiring{};
+    open();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    option("Arm", 2)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(option("Arm", 2), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), option("Arm", 3));
+    EXPECT_EQ(selected(), "3 1 3");
+    EXPECT_TRUE(tabChain().startsWith("optArm_3 chkArmInv"));
 }
 
 // Enter presses the focused button; with the focus on an option or a check box it presses OK.

@@ -13,11 +13,16 @@
 #include "tools/frm_motors.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -76,6 +81,41 @@ void ExpectWhole(QWidget *window)
                 << child->height() << ", its caption needs " << needed.width() << "x"
                 << needed.height();
         }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+// What a user acts on, or reads as a control: whatever takes the focus, and the kinds of
+// control a screen reader announces. A scroll area's own scroll bars and viewport are parts
+// of it and speak through it.
+bool Interactive(QWidget *widget)
+{
+    QWidget *parent = widget->parentWidget();
+    QWidget *grandparent = parent ? parent->parentWidget() : nullptr;
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(parent); area && area->viewport() == widget)
+        return false;
+    if (qobject_cast<QScrollBar *>(widget) && qobject_cast<QAbstractScrollArea *>(grandparent) &&
+        parent->objectName().startsWith(QLatin1String("qt_scrollarea_")))
+        return false;
+    return widget->focusPolicy() != Qt::NoFocus || qobject_cast<QAbstractButton *>(widget) ||
+           qobject_cast<QAbstractSlider *>(widget) || qobject_cast<QAbstractSpinBox *>(widget) ||
+           qobject_cast<QComboBox *>(widget) || qobject_cast<QLineEdit *>(widget) ||
+           qobject_cast<QAbstractScrollArea *>(widget) || qobject_cast<QProgressBar *>(widget);
+}
+
+// Every control of the window has a name a screen reader can say.
+void ExpectNamed(QWidget *window)
+{
+    int checked = 0;
+    for (QWidget *child : window->findChildren<QWidget *>()) {
+        if (child->window() != window || !child->isVisibleTo(window) || !Interactive(child))
+            continue;
+        ++checked;
+        QAccessibleInterface *control = QAccessible::queryAccessibleInterface(child);
+        ASSERT_NE(control, nullptr) << Describe(child).toStdString();
+        EXPECT_FALSE(control->text(QAccessible::Name).trimmed().isEmpty())
+            << Describe(child).toStdString() << " in " << Describe(window).toStdString()
+            << " has no name";
     }
     EXPECT_GT(checked, 0);
 }
@@ -205,17 +245,28 @@ const WindowRow kWindows[] = {
      }},
 };
 
-TEST_F(WindowsTest, EveryWindowHoldsItsControlsWhole)
+// Opens every window of the table in turn and runs `check` on it.
+void CheckEveryWindow(WindowsTest &test, const Check &check)
 {
     for (const WindowRow &row : kWindows) {
         SCOPED_TRACE(row.name);
         bool opened = false;
-        row.open(*this, [&](QWidget *window) {
+        row.open(test, [&](QWidget *window) {
             opened = true;
-            ExpectWhole(window);
+            check(window);
         });
         EXPECT_TRUE(opened);
     }
+}
+
+TEST_F(WindowsTest, EveryWindowHoldsItsControlsWhole)
+{
+    CheckEveryWindow(*this, ExpectWhole);
+}
+
+TEST_F(WindowsTest, EveryControlOfEveryWindowHasAName)
+{
+    CheckEveryWindow(*this, ExpectNamed);
 }
 
 // Where the screen has room for it, the whole designed text shows without scrolling;

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace arm
 {
@@ -35,6 +36,32 @@ namespace
 {
 // How often a followed file is looked at.
 constexpr int kPollMs = 100;
+
+// A name without an extension gets the one of the filter in use as the name is taken, so
+// the dialog's question whether to replace a file asks about the file that will be written.
+class ExportDialog : public QFileDialog
+{
+  public:
+    using QFileDialog::QFileDialog;
+    std::function<QString(const QString &filter)> suffixOf;
+
+    void accept() override
+    {
+        setDefaultSuffix(suffixOf(selectedNameFilter()));
+        QFileDialog::accept();
+    }
+};
+// An export is what its name's extension says (.png or .svg, any case), otherwise what the
+// chosen filter says.
+bool ExportAsPng(const QString &path, bool pngChosen)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.compare(QLatin1String("png"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (suffix.compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0)
+        return false;
+    return pngChosen;
+}
 } // namespace
 
 FrmArm::FrmArm(SettingsStore &settings, QWidget *parent)
@@ -49,6 +76,9 @@ FrmArm::FrmArm(SettingsStore &settings, QWidget *parent)
     setWindowTitle(tr("Virtual Arm"));
     setAttribute(Qt::WA_DeleteOnClose);
     m_scroll->setObjectName(QStringLiteral("hscTimeline"));
+    m_scroll->setAccessibleName(tr("Timeline position"));
+    m_armView->setAccessibleName(tr("Arm"));
+    m_timeline->setAccessibleName(tr("Motor timeline"));
     m_liveButton->setObjectName(QStringLiteral("cmdLive"));
     m_liveButton->setToolTip(tr("Follow the run again"));
     m_source->setObjectName(QStringLiteral("lblSource"));
@@ -299,10 +329,14 @@ void FrmArm::hideEvent(QHideEvent *event)
 
 void FrmArm::openTraceDialog()
 {
+    AppSettings settings(m_settings);
     const QString path = QFileDialog::getOpenFileName(
-        this, tr("Open Trace"), QString(), tr("Virtual RCX traces (*.trace);;All files (*)"));
+        this, tr("Open Trace"), settings.startFolder(FileKind::Trace),
+        tr("Virtual RCX traces (*.trace);;All files (*)"), nullptr,
+        QFileDialog::DontUseNativeDialog);
     if (path.isEmpty())
         return;
+    settings.rememberFolder(FileKind::Trace, path);
     QString error;
     if (!followTrace(path, &error))
         QMessageBox::warning(this, QStringLiteral("Ximora2"), error);
@@ -310,13 +344,26 @@ void FrmArm::openTraceDialog()
 
 void FrmArm::exportDialog(bool png)
 {
-    const QString path = QFileDialog::getSaveFileName(
-        this, png ? tr("Export Timeline as PNG") : tr("Export Timeline as SVG"), QString(),
-        png ? tr("PNG images (*.png)") : tr("SVG drawings (*.svg)"));
-    if (path.isEmpty())
+    const QString pngFilter = tr("PNG images (*.png)");
+    const QString svgFilter = tr("SVG drawings (*.svg)");
+    ExportDialog dialog(this, png ? tr("Export Timeline as PNG") : tr("Export Timeline as SVG"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({pngFilter, svgFilter});
+    dialog.selectNameFilter(png ? pngFilter : svgFilter);
+    dialog.suffixOf = [pngFilter](const QString &filter) {
+        return filter == pngFilter ? QStringLiteral("png") : QStringLiteral("svg");
+    };
+    AppSettings settings(m_settings);
+    dialog.setDirectory(settings.startFolder(FileKind::Timeline));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
+    const QString path = dialog.selectedFiles().constFirst();
+    settings.rememberFolder(FileKind::Timeline, path);
     QString error;
-    if (!(png ? exportPng(path, &error) : exportSvg(path, &error)))
+    if (!(ExportAsPng(path, dialog.selectedNameFilter() == pngFilter) ? exportPng(path, &error)
+                                                                       : exportSvg(path, &error)))
         QMessageBox::warning(this, QStringLiteral("Ximora2"), error);
 }
 

@@ -191,8 +191,15 @@ void ProgramEditor::replaceText(const QString &editorText)
 {
     m_lineSeparators = false;
     m_lineTableValid = false;
+    // The highlighter would walk every new block only to defer it (a third of a 3 MB load);
+    // while detached, the new blocks stay uncoloured until shown, exactly as deferred ones.
     m_highlighter->setDeferred(true);
+    const char *const change = SIGNAL(contentsChange(int, int, int));
+    const char *const reformat = SLOT(_q_reformatBlocks(int, int, int));
+    const bool detached = disconnect(document(), change, m_highlighter, reformat);
     setPlainText(editorText);
+    if (detached)
+        connect(document(), change, m_highlighter, reformat);
     m_highlighter->setDeferred(false);
     highlightShown();
 }

@@ -251,10 +251,8 @@ void FrmMain::buildStatusBars()
     m_textInfo->setSizeGripEnabled(false);
     for (int i = 0; i < 7; ++i) {
         const PanelRow &row = kPanelRows[i];
-        auto *panel = new QLabel(QLatin1String(row.text), m_textInfo);
-        panel->setObjectName(QStringLiteral("sbTextInfoPanel%1").arg(i + 1));
-        panel->setFrameShape(QFrame::Panel);
-        panel->setFrameShadow(QFrame::Sunken);
+        auto *panel = NewStatusPanel(m_textInfo, QStringLiteral("sbTextInfoPanel%1").arg(i + 1),
+                                     QLatin1String(row.text));
         // Room for the label in this desktop's font, which may be wider than the designed one.
         const int textWidth = panel->fontMetrics().horizontalAdvance(panel->text()) + 10;
         panel->setMinimumWidth(std::max(Twips(row.minimumTwips), i >= CapsPanel ? textWidth : 0));

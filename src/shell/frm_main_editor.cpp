@@ -1,6 +1,7 @@
 // The main window's side of the program editor: the text in program form, the caret
 // panels, the error console and Debug, and the live check's marks and status panels.
 #include "shell/frm_main.h"
+#include "shell/window_metrics.h"
 
 #include "editor/live_check.h"
 #include "editor/program_editor.h"
@@ -25,20 +26,14 @@ using namespace mainwindow;
 
 void FrmMain::bindEditor()
 {
-    m_lineError = new QLabel(m_statusBar);
-    m_lineError->setObjectName(QStringLiteral("sbLineError"));
+    m_lineError = NewStatusPanel(m_statusBar, QStringLiteral("sbLineError"));
     m_lineError->setAccessibleName(QStringLiteral("Error on the caret line"));
     m_lineError->setTextFormat(Qt::PlainText);
-    m_lineError->setFrameShape(QFrame::Panel);
-    m_lineError->setFrameShadow(QFrame::Sunken);
     m_lineError->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_lineError->hide();
     m_statusBar->addWidget(m_lineError, 2);
-    m_otherErrors = new QLabel(m_statusBar);
-    m_otherErrors->setObjectName(QStringLiteral("sbOtherTaskErrors"));
+    m_otherErrors = NewStatusPanel(m_statusBar, QStringLiteral("sbOtherTaskErrors"));
     m_otherErrors->setAccessibleName(QStringLiteral("Errors in other tasks"));
-    m_otherErrors->setFrameShape(QFrame::Panel);
-    m_otherErrors->setFrameShadow(QFrame::Sunken);
     m_otherErrors->hide();
     m_statusBar->addPermanentWidget(m_otherErrors);
 

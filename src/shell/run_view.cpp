@@ -9,6 +9,7 @@
 #include "run_prediction.h"
 #include "shell/app_state.h"
 #include "shell/frm_main.h"
+#include "shell/window_metrics.h"
 
 #include <QAction>
 #include <QDir>
@@ -138,10 +139,7 @@ void RunView::buildMenu()
 
 void RunView::buildPanels()
 {
-    m_status = new QLabel(&m_window);
-    m_status->setObjectName(u"sbRunView"_s);
-    m_status->setFrameShape(QFrame::Panel);
-    m_status->setFrameShadow(QFrame::Sunken);
+    m_status = NewStatusPanel(&m_window, u"sbRunView"_s);
     if (auto *bar = m_window.findChild<QStatusBar *>(u"sbStatus"_s))
         bar->addPermanentWidget(m_status);
     m_status->hide();

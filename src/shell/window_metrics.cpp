@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QWidget>
 
 #include <algorithm>
@@ -43,4 +44,13 @@ void HoldEveryControl(QWidget *window)
     }
     if (width != window->width() || height != window->height())
         window->setFixedSize(width, height);
+}
+
+QLabel *NewStatusPanel(QWidget *parent, const QString &objectName, const QString &text)
+{
+    auto *panel = new QLabel(text, parent);
+    panel->setObjectName(objectName);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    return panel;
 }

@@ -41,7 +41,11 @@ inline QFont ProgramFont()
     return font;
 }
 
+class QLabel;
 class QWidget;
+
+// A sunken panel of a status bar, as every panel of the main window's status bars looks.
+QLabel *NewStatusPanel(QWidget *parent, const QString &objectName, const QString &text = {});
 
 // Grows a fixed-size window so that it holds every control placed in it: a last guard for
 // a caption or a font that needs more room than the mapped design gives.

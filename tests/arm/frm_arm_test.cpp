@@ -15,11 +15,14 @@
 #include "virtual_port.h"
 
 #include <QAction>
+#include <QAudioDevice>
+#include <QAudioFormat>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMediaDevices>
 #include <QImage>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -226,11 +229,21 @@ TEST_F(VirtualArm, SoundCanBeSwitchedOffAndStaysOff)
 
 TEST(SoundPlayer, PlaysEverySoundOrStaysSilentWithoutFailing)
 {
-    // Whether this machine has an audio device or not, play returns and nothing throws.
+    // Each sound is heard exactly when this machine has an audio output that takes 16-bit
+    // mono; without one every play returns at once with false. No number past the six plays.
+    QAudioFormat format;
+    format.setSampleRate(22050);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    const bool audible = !device.isNull() && device.isFormatSupported(format);
     arm::SoundPlayer player;
     for (int sound = 0; sound < arm::kSystemSounds; ++sound)
-        player.play(sound);
-    EXPECT_FALSE(player.play(6));
+        EXPECT_EQ(player.play(sound), audible) << sound;
+    EXPECT_FALSE(player.play(-1));
+    EXPECT_FALSE(player.play(arm::kSystemSounds));
+    player.setEnabled(false);
+    EXPECT_FALSE(player.play(0));
 }
 
 TEST(SystemSounds, LastAsLongAsTheirTones)

@@ -39,6 +39,8 @@ class VirtualRcxHost
     // On-Off button pressed on a brick that was switched off (a brick that is on stays on).
     void setBatteryMillivolts(int millivolts);
     void pressOnButton();
+    // Requests that arrived whole so far, answered or not: how often a host tried.
+    int requestsReceived() const;
 
   private:
     struct Impl;

@@ -1,5 +1,6 @@
 // The infrared control against a scripted brick: one download-done per program, after the
 // whole program is on the brick; errors as events within seconds; bounded queries.
+#include "brick_listeners.h"
 #include "fake_brick.h"
 #include "rcx/assembler.h"
 #include "rcx/infrared_control.h"
@@ -12,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace
 {
@@ -331,9 +334,17 @@ TEST(VirtualBrickTrace, ALaterBrickGetsAFileOfItsOwn)
     ASSERT_TRUE(second.openCommunication());
     second.playSound(2);
     ASSERT_TRUE(second.waitUntilIdle(10000));
+    // The first brick writes its line before it answers: once it has played sound 3 and
+    // the answer is in, a line of its that were to land here has landed.
+    std::atomic<bool> played{false};
+    const int listener = sim::AddBrickListener([&](const QString &line) {
+        if (line.endsWith(QLatin1String(" sound 3")))
+            played = true;
+    });
     first.playSound(3);
     ASSERT_TRUE(first.waitUntilIdle(10000));
-    QTest::qWait(200); // the first brick's line, if it were to come here
+    sim::RemoveBrickListener(listener);
+    ASSERT_TRUE(played);
 
     const QByteArray text = trace();
     EXPECT_TRUE(text.contains("sound 2")) << text.toStdString();

@@ -58,6 +58,8 @@ struct VirtualRcxHost::Impl {
     void serve();
     double elapsedMs() const
     {
+        if (options.clock)
+            return options.clock();
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
             .count();
     }

@@ -10,6 +10,7 @@
 #include "virtual_port.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -351,6 +352,38 @@ TEST(VirtualBrickTrace, ALaterBrickGetsAFileOfItsOwn)
     EXPECT_FALSE(text.contains('\0'));
     EXPECT_FALSE(text.contains("sound 1"));
     EXPECT_FALSE(text.contains("sound 3"));
+}
+
+// The built-in virtual RCX reports the battery level its settings give (VirtualRcx/Battery,
+// 0 to 65535 mV); a missing or unusable value leaves it at 9000 mV.
+TEST(VirtualBrickSettings, BatteryLevelComesFromTheSettings)
+{
+    registerVirtualPort();
+    const struct {
+        QVariant stored; // invalid: no such setting
+        int reported;
+    } rows[] = {
+        {QVariant(), 9000}, {7000, 7000}, {0, 0},          {65535, 65535},
+        {65536, 9000},      {-1, 9000},   {"low", 9000},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.stored.toString().toStdString());
+        {
+            QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Ximora", "Ximora");
+            if (row.stored.isValid())
+                settings.setValue("VirtualRcx/Battery", row.stored);
+            else
+                settings.remove("VirtualRcx/Battery");
+        }
+        InfraredControl control;
+        control.setSerialPortNumber(4);
+        ASSERT_TRUE(control.openCommunication());
+        EXPECT_EQ(control.batteryLevel(), row.reported);
+        control.closeCommunication();
+        ASSERT_TRUE(control.waitUntilIdle(10000));
+    }
+    QSettings(QSettings::IniFormat, QSettings::UserScope, "Ximora", "Ximora")
+        .remove("VirtualRcx/Battery");
 }
 
 } // namespace

@@ -32,17 +32,19 @@ struct AtDpi {
     int dpi;
     double pixelsPerTwip; // dpi / 1440
     int twips1500, twips7392, twips5736;
-    double monoScale; // DejaVu Sans Mono at 20 px against the designed 6 x 13 cell
+    double monoScale;   // DejaVu Sans Mono at 20 px against the designed 6 x 13 cell
+    int monoTwips1500;  // 1500 twips at that font
 };
 
 // 15 twips to a pixel at 96 dpi: 1500 twips are 100 pixels at 96 dpi, 150 at 144, 200 at
 // 192; 7392 twips are 492.8, 739.2 and 985.6 pixels; 5736 are 382.4, 573.6 and 764.8.
-// DejaVu Sans Mono at 20 px: 12 px a character, 24 px a line, so 24/13 at 96 dpi (the line
-// outgrows the designed 13 px before the width outgrows 6), 24/19.5 at 144 and 1 at 192.
+// DejaVu Sans Mono at 20 px has a 12 x 24 pixel cell: twice the designed 6 pixels' width at
+// 96 dpi (the 24-pixel line is only 24/13 of 13), 12/9 of its 9 pixels at 144, none larger
+// than the designed 12 x 26 at 192.
 const AtDpi kResolutions[] = {
-    {96, 1.0 / 15, 100, 493, 382, 24.0 / 13},
-    {144, 0.1, 150, 739, 574, 24.0 / 19.5},
-    {192, 2.0 / 15, 200, 986, 765, 1.0},
+    {96, 1.0 / 15, 100, 493, 382, 2.0, 200},
+    {144, 0.1, 150, 739, 574, 12.0 / 9, 200},
+    {192, 2.0 / 15, 200, 986, 765, 1.0, 200},
 };
 
 const AtDpi *ThisScreen()
@@ -85,7 +87,7 @@ TEST(WindowMetrics, ALargerFontScalesTheTwip)
     const AppFont font(mono);
     EXPECT_NEAR(DesignFontScale(), row->monoScale, 1e-9);
     EXPECT_NEAR(PixelsPerTwip(), row->pixelsPerTwip * row->monoScale, 1e-9);
-    EXPECT_EQ(Twips(1500), qRound(1500 * row->pixelsPerTwip * row->monoScale));
+    EXPECT_EQ(Twips(1500), row->monoTwips1500);
     EXPECT_DOUBLE_EQ(hyperlink::PixelsPerTwip(), row->pixelsPerTwip);
 }
 

@@ -157,7 +157,7 @@ TEST_F(ShellTest, LiveCheckRunsOncePerPause)
             int before = -1;
             if (i > 0) {
                 // Until the pause has visibly run down, events handled meanwhile.
-                QTest::qWaitFor(
+                (void)QTest::qWaitFor(
                     [&] {
                         return !pause->isActive() ||
                                pause->remainingTime() <= LiveCheck::kPauseMs - 50;

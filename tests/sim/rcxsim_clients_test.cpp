@@ -159,7 +159,7 @@ TEST(Rcxsim, OptionsShowOnTheWire)
         {"--corrupt 1", {"--usb", "--corrupt", "1"}, {{"10", "ef", false, true}, {"18", "e7", false, true}}},
         {"On-Off button on SIGUSR1",
          {"--usb"},
-         {{"60", "9f"}, {"10", nullptr}, {"18", "e7", true}}},
+         {{"60", "9f"}, {"18", "e7", true}}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

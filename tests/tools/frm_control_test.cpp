@@ -350,7 +350,7 @@ TEST_F(ControlPanelTest, RecordedTimesAreTheMotorsTimeOn)
             clock.advance(1);
             *brickNow = clock.now();
             QCoreApplication::processEvents();
-            QThread::usleep(100);
+            QThread::usleep(1000);
         }
     };
     // Lets time pass until `done`, at most a minute of it.
@@ -389,8 +389,9 @@ TEST_F(ControlPanelTest, RecordedTimesAreTheMotorsTimeOn)
                          .arg(recorded[i])
                          .arg(on)
                          .toStdString());
-        EXPECT_LE(recorded[i], on);
-        EXPECT_GT(recorded[i], on - 50);
+        // 10 ms for a command's way over the link, which the clock goes on through.
+        EXPECT_LE(recorded[i], on + 10);
+        EXPECT_GT(recorded[i], on - 50 - 10);
     }
 }
 

@@ -38,13 +38,13 @@ struct AtDpi {
 
 // 15 twips to a pixel at 96 dpi: 1500 twips are 100 pixels at 96 dpi, 150 at 144, 200 at
 // 192; 7392 twips are 492.8, 739.2 and 985.6 pixels; 5736 are 382.4, 573.6 and 764.8.
-// DejaVu Sans Mono at 20 px has a 12 x 24 pixel cell: twice the designed 6 pixels' width at
-// 96 dpi (the 24-pixel line is only 24/13 of 13), 12/9 of its 9 pixels at 144, none larger
-// than the designed 12 x 26 at 192.
+// DejaVu Sans Mono at 20 px: a character 12 1/32 pixels wide (its 1233/2048 em in FreeType's
+// 1/64-pixel steps) and a line of 24, so the width decides: 12.03125 against the designed 6
+// pixels at 96 dpi, 9 at 144, 12 at 192; 1500 twips are then 200.5 pixels at each.
 const AtDpi kResolutions[] = {
-    {96, 1.0 / 15, 100, 493, 382, 2.0, 200},
-    {144, 0.1, 150, 739, 574, 12.0 / 9, 200},
-    {192, 2.0 / 15, 200, 986, 765, 1.0, 200},
+    {96, 1.0 / 15, 100, 493, 382, 12.03125 / 6, 201},
+    {144, 0.1, 150, 739, 574, 12.03125 / 9, 201},
+    {192, 2.0 / 15, 200, 986, 765, 12.03125 / 12, 201},
 };
 
 const AtDpi *ThisScreen()

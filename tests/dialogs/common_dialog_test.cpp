@@ -255,8 +255,8 @@ TEST_F(CommonDialogFiles, TheChosenFileIsSplitIntoItsParts)
         AnswerFileDialog(c.typed, &title);
         ASSERT_TRUE(c.save ? dialog.ShowSave(nullptr, {}, dir.path(), kProgramNames, kProgramTypes,
                                              1, c.defaultExt, c.title)
-                           : dialog.ShowOpen(nullptr, {}, dir.path(), kProgramNames,
-                                             kProgramTypes, 2, c.defaultExt, c.title, false));
+                           : dialog.ShowOpen(nullptr, {}, dir.path(), kProgramNames, kProgramTypes,
+                                             2, c.defaultExt, c.title, false));
         EXPECT_EQ(title, c.title);
         EXPECT_EQ(dialog.OSRPathFile(), folder() + c.file);
         EXPECT_EQ(dialog.OSRPath(), folder());

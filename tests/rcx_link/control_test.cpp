@@ -363,7 +363,7 @@ TEST(VirtualBrickSettings, BatteryLevelComesFromTheSettings)
         QVariant stored; // invalid: no such setting
         int reported;
     } rows[] = {
-        {QVariant(), 9000}, {7000, 7000}, {0, 0},          {65535, 65535},
+        {QVariant(), 9000}, {7000, 7000}, {0, 0},        {65535, 65535},
         {65536, 9000},      {-1, 9000},   {"low", 9000},
     };
     for (const auto &row : rows) {

@@ -346,8 +346,8 @@ TEST_F(DiagnosticPanelTest, SilentBrickRefreshEndsAfterItsAttemptsAndTheWindowAn
     // tries and no more: the refresh's time is bounded by its attempts, and the tick that
     // came inside it started no second one.
     const int expected = 1 + rcx::RcxTransport::kAttempts;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return rcx.host->requestsReceived() - before >= expected; }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return rcx.host->requestsReceived() - before >= expected; }, 5000));
     EXPECT_EQ(rcx.host->requestsReceived() - before, expected);
 }
 

@@ -32,8 +32,8 @@ struct AtDpi {
     int dpi;
     double pixelsPerTwip; // dpi / 1440
     int twips1500, twips7392, twips5736;
-    double monoScale;   // DejaVu Sans Mono at 20 px against the designed 6 x 13 cell
-    int monoTwips1500;  // 1500 twips at that font
+    double monoScale;  // DejaVu Sans Mono at 20 px against the designed 6 x 13 cell
+    int monoTwips1500; // 1500 twips at that font
 };
 
 // 15 twips to a pixel at 96 dpi: 1500 twips are 100 pixels at 96 dpi, 150 at 144, 200 at

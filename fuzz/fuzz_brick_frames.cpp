@@ -5,6 +5,7 @@
 #include "sim_framing.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -19,9 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         decoder.setFastFraming((data[0] & 2) || brick.fastFraming());
         decoder.feed(QByteArray(reinterpret_cast<const char *>(data + pos), qsizetype(piece)));
         pos += piece;
-        while (const std::optional<SimRequest> request = decoder.next())
-            if (const std::optional<QByteArray> reply = brick.handle(request->payload))
-                encodeReply(*reply, request->fast);
+        while (const std::optional<SimRequest> request = decoder.next()) {
+            const std::optional<QByteArray> reply = brick.handle(request->payload);
+            if (!reply)
+                continue;
+            // A reply's opcode is the complement of its request's, toggle bit included.
+            if (reply->isEmpty() || uint8_t(reply->at(0)) != uint8_t(~request->payload.at(0)))
+                std::abort();
+            encodeReply(*reply, request->fast);
+        }
     }
     decoder.dropPartial();
     brick.vm().runUntil(brick.vm().now() + 5000);

@@ -7,6 +7,7 @@
 #include "rcx/listing.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -30,7 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     ByteCodeRecorder recorder;
     CompileProgram(table, wiring, recorder, pick % 5);
+    // What the checker accepts compiles to whole instructions whose branches stay in the task.
     for (const ByteCodeRecorder::Task &task : recorder.tasks())
-        rcx::listing(task.code);
+        for (const QString &line : rcx::listing(task.code))
+            if (line.endsWith(QLatin1String(" byte")) || line.contains(QLatin1String("(outside)")))
+                std::abort();
     return 0;
 }

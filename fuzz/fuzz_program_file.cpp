@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!ParseProgramFile(written, again, &error))
         std::abort(); // the writer made a file its own reader refuses
     for (int n = 1; n <= kSlotCount; ++n)
-        if (again.Tasks(n).Name != table.Tasks(n).Name)
+        if (again.Tasks(n).Name != table.Tasks(n).Name ||
+            again.Tasks(n).Text != table.Tasks(n).Text)
             std::abort();
     return 0;
 }

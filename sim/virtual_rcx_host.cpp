@@ -58,6 +58,8 @@ struct VirtualRcxHost::Impl {
     void serve();
     double elapsedMs() const
     {
+        if (options.clock)
+            return options.clock();
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
             .count();
     }
@@ -82,6 +84,7 @@ struct VirtualRcxHost::Impl {
     std::thread thread;
     std::atomic<bool> stopping{false};
     std::atomic<bool> onPressed{false};
+    std::atomic<int> requests{0};
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     std::deque<PendingByte> output;
     double lineFreeAt = 0;
@@ -151,6 +154,11 @@ bool VirtualRcxHost::start(QString *error)
 void VirtualRcxHost::setBatteryMillivolts(int millivolts)
 {
     d->brick.setBatteryMillivolts(millivolts);
+}
+
+int VirtualRcxHost::requestsReceived() const
+{
+    return d->requests;
 }
 
 void VirtualRcxHost::pressOnButton()
@@ -319,6 +327,7 @@ void VirtualRcxHost::Impl::receive(const QByteArray &bytes, double now)
 void VirtualRcxHost::Impl::handleRequests(double now)
 {
     while (std::optional<SimRequest> request = decoder.next()) {
+        ++requests;
         if (!faults.answerRequest())
             continue;
         std::optional<QByteArray> reply = brick.handle(request->payload);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 struct SimOptions {
@@ -18,6 +19,9 @@ struct SimOptions {
     int muteAfter = -1; // stop answering after this many packets; -1 = never
     quint32 seed = 1;
     int batteryMillivolts = 9000; // what Get battery reports
+    // Milliseconds on a steady clock, read on the serving thread; empty: the real one. A test
+    // puts the brick and the window on one clock it moves by hand.
+    std::function<double()> clock;
 };
 
 class VirtualRcxHost
@@ -39,6 +43,8 @@ class VirtualRcxHost
     // On-Off button pressed on a brick that was switched off (a brick that is on stays on).
     void setBatteryMillivolts(int millivolts);
     void pressOnButton();
+    // Requests that arrived whole so far, answered or not: how often a host tried.
+    int requestsReceived() const;
 
   private:
     struct Impl;

@@ -11,9 +11,11 @@
 namespace arm
 {
 
-LiveFeed::LiveFeed()
+LiveFeed::LiveFeed(Clock clock) : m_clock(std::move(clock))
 {
-    m_clock.start();
+    m_elapsed.start();
+    if (!m_clock)
+        m_clock = [this] { return double(m_elapsed.nsecsElapsed()) / 1e6; };
     m_listener = sim::AddBrickListener([this](const QString &line) { arrived(line); });
 }
 
@@ -24,7 +26,7 @@ LiveFeed::~LiveFeed()
 
 double LiveFeed::clockMs() const
 {
-    const double elapsed = double(m_clock.nsecsElapsed()) / 1e6;
+    const double elapsed = m_clock();
     return (m_pausedSince >= 0 ? m_pausedSince : elapsed) - m_pausedMs;
 }
 
@@ -42,7 +44,7 @@ void LiveFeed::arrived(const QString &line)
 {
     const std::lock_guard lock(m_mutex);
     if (const std::optional<sim::BrickCounters> counters = sim::ParseCounters(line)) {
-        const double elapsed = double(m_clock.nsecsElapsed()) / 1e6;
+        const double elapsed = m_clock();
         if (counters->paused && m_pausedSince < 0) {
             m_pausedSince = elapsed;
         } else if (!counters->paused && m_pausedSince >= 0) {

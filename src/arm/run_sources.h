@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <functional>
 #include <mutex>
 
 namespace arm
@@ -21,7 +22,9 @@ namespace arm
 class LiveFeed
 {
   public:
-    LiveFeed();
+    // Milliseconds on a steady clock; tests pass one they move by hand.
+    using Clock = std::function<double()>;
+    explicit LiveFeed(Clock clock = {});
     ~LiveFeed();
     LiveFeed(const LiveFeed &) = delete;
     LiveFeed &operator=(const LiveFeed &) = delete;
@@ -36,7 +39,8 @@ class LiveFeed
     void arrived(const QString &line);
     double clockMs() const; // with m_mutex held
 
-    QElapsedTimer m_clock;
+    QElapsedTimer m_elapsed;
+    Clock m_clock;
     mutable std::mutex m_mutex;
     double m_pausedMs = 0;       // time spent paused, left out of the clock
     double m_pausedSince = -1;   // while paused: when the pause began

@@ -42,7 +42,9 @@ class PoseCases : public testing::TestWithParam<PoseCase>
 
 // Default wiring: base on A, arm on B, claw on C. Full speed at power 7: base 60 deg/s,
 // arm 30 deg/s, claw 45 deg/s; power 1 is half of that. The arm rests level (0) between
-// -30 and 60, the claw half open (30) between 0 and 60.
+// -30 and 60, the claw half open (30) between 0 and 60. A floating motor slows at 240 deg/s²
+// (base, arm) or 360 deg/s² (claw): the base coasting from 60 deg/s stops after 0.25 s and
+// 60²/(2·240) = 7.5 deg, and 0.125 s in it has gone 60·0.125 − 240·0.125²/2 = 5.625 deg.
 TEST_P(PoseCases, GiveThePose)
 {
     const PoseCase &c = GetParam();

@@ -15,12 +15,15 @@
 #include "virtual_port.h"
 
 #include <QAction>
+#include <QAudioDevice>
+#include <QAudioFormat>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QImage>
+#include <QLineEdit>
+#include <QMediaDevices>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -207,6 +210,60 @@ TEST_F(VirtualArm, ExportDialogAddsTheFiltersExtensionAndWritesWhatTheNameSays)
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("timeline1")));
 }
 
+// File > Open Trace starts in the user's home, then in the folder of the last trace opened,
+// also in a new window; the chosen trace is followed, a cancelled dialog changes nothing.
+TEST_F(VirtualArm, OpenTraceFollowsTheChosenFileAndRemembersItsFolder)
+{
+    const QString traces = QDir(m_dir.path()).absoluteFilePath("traces");
+    ASSERT_TRUE(QDir().mkpath(traces));
+    Write(traces + "/run.trace", "0 task 0 started\n0 motor A on fwd 7\n1000 motor A off fwd 7\n",
+          QIODevice::WriteOnly);
+    const struct {
+        const char *step;
+        QString answer; // empty: cancel
+        QString startedIn;
+    } steps[] = {
+        {"first open", traces + "/run.trace", QDir::homePath()},
+        {"cancelled, in a new window", {}, traces},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        FrmArm arm(m_settings);
+        arm.show();
+        const QString before = arm.sourceText();
+        QString directory;
+        ModalAnswer answer([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            ASSERT_NE(dialog, nullptr);
+            directory = dialog->directory().absolutePath();
+            if (step.answer.isEmpty()) {
+                static_cast<QDialog *>(dialog)->reject();
+                return;
+            }
+            auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+            (void)QTest::qWaitFor(
+                [&] {
+                    name->setText(step.answer);
+                    static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides accept()
+                    return !dialog->isVisible();
+                },
+                5000);
+        });
+        QAction *open = arm.findChild<QAction *>("mnuArmOpenTrace");
+        ASSERT_NE(open, nullptr);
+        open->trigger();
+        ASSERT_TRUE(answer.answered());
+        EXPECT_EQ(directory, step.startedIn);
+        if (step.answer.isEmpty()) {
+            EXPECT_EQ(arm.sourceText(), before);
+            continue;
+        }
+        EXPECT_TRUE(arm.sourceText().contains("run.trace")) << arm.sourceText().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return arm.armView()->drawnPose().base == 60; }, 5000))
+            << arm.armView()->drawnPose().base;
+    }
+}
+
 TEST_F(VirtualArm, SoundCanBeSwitchedOffAndStaysOff)
 {
     {
@@ -226,11 +283,21 @@ TEST_F(VirtualArm, SoundCanBeSwitchedOffAndStaysOff)
 
 TEST(SoundPlayer, PlaysEverySoundOrStaysSilentWithoutFailing)
 {
-    // Whether this machine has an audio device or not, play returns and nothing throws.
+    // Each sound is heard exactly when this machine has an audio output that takes 16-bit
+    // mono; without one every play returns at once with false. No number past the six plays.
+    QAudioFormat format;
+    format.setSampleRate(22050);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    const bool audible = !device.isNull() && device.isFormatSupported(format);
     arm::SoundPlayer player;
     for (int sound = 0; sound < arm::kSystemSounds; ++sound)
-        player.play(sound);
-    EXPECT_FALSE(player.play(6));
+        EXPECT_EQ(player.play(sound), audible) << sound;
+    EXPECT_FALSE(player.play(-1));
+    EXPECT_FALSE(player.play(arm::kSystemSounds));
+    player.setEnabled(false);
+    EXPECT_FALSE(player.play(0));
 }
 
 TEST(SystemSounds, LastAsLongAsTheirTones)

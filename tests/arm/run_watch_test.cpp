@@ -7,7 +7,6 @@
 #include "counter_publisher.h"
 
 #include <QStringList>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -130,21 +129,24 @@ TEST(RunWatch, PausedNamesTheTaskThatStopped)
     EXPECT_EQ(run.watch.statusText(1), u"Paused: task 0, line 3 (shown: task 1 is not running)"_s);
 }
 
-// The Virtual Arm's clock stands still while the brick is paused and goes on after.
+// The Virtual Arm's clock stands still while the brick is paused and goes on after, without
+// the paused time.
 TEST(RunWatch, ArmClockFreezesWhilePaused)
 {
-    arm::LiveFeed feed;
+    double now = 100;
+    arm::LiveFeed feed([&now] { return now; });
+    EXPECT_EQ(feed.nowMs(), 100.0);
     sim::BrickCounters counters;
     counters.tasks = {{0, 4}};
     counters.paused = true;
     sim::PublishBrickLine(sim::FormatCounters(counters));
-    const double frozen = feed.nowMs();
-    QThread::msleep(30);
-    EXPECT_EQ(feed.nowMs(), frozen);
+    now = 130;
+    EXPECT_EQ(feed.nowMs(), 100.0);
     counters.paused = false;
     sim::PublishBrickLine(sim::FormatCounters(counters));
-    QThread::msleep(30);
-    EXPECT_GT(feed.nowMs(), frozen);
+    EXPECT_EQ(feed.nowMs(), 100.0);
+    now = 150;
+    EXPECT_EQ(feed.nowMs(), 120.0);
     arm::BrickRun run;
     feed.take(run);
     EXPECT_EQ(run.changeCount(), 0); // counters draw nothing

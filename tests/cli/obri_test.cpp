@@ -62,10 +62,41 @@ class Obri : public testing::Test
     QTemporaryDir m_dir;
 };
 
-const QByteArray kExampleCalls = "48 0\n39 0\n21 0 2 5\n14 1\n60 2 3\n19 1\n17 1\n59 2 100\n18 1\n"
-                                 "59 2 50\n20 1\n17 1\n59 2 100\n18 1\n53\n24 0\n18 012\n6\n6\n"
-                                 "39 1\n60 2 2\n19 2\n17 2\n59 2 60\n18 2\n20 2\n17 2\n59 2 60\n"
-                                 "18 2\n53\n6\n";
+// examples/arm-dance.obx compiled by hand, line by line, into the control's calls (numbers as
+// rcx/rcx_control.h lists them: 48 select slot, 39 begin task, 21 set power, 14 start task,
+// 60 begin loop, 19/20 forward/reverse, 17/18 motors on/off, 59 wait, 53 end loop, 24 play
+// sound, 6 end task; source 2 is a constant). Default wiring: base 0, arm 1, claw 2.
+const char *const kExampleLines[][2] = {
+    {"(slot 1)", "48 0"},
+    {"[Task1] Main", "39 0"},
+    {"STARTPROG", ""},
+    {"BASE;P;5", "21 0 2 5"},
+    {"GOTO;1", "14 1"},
+    {"LOOP;3", "60 2 3"},
+    {"ARM;U;100", "19 1|17 1|59 2 100|18 1"},
+    {"WAIT;50", "59 2 50"},
+    {"ARM;D;100", "20 1|17 1|59 2 100|18 1"},
+    {"ENDLOOP", "53"},
+    {"BEEP", "24 0"},
+    {"ENDPROG", "18 012|6"},
+    {"(end of the task)", "6"},
+    {"[Task2] Claw", "39 1"},
+    {"LOOP;2", "60 2 2"},
+    {"CLAW;O;60", "19 2|17 2|59 2 60|18 2"},
+    {"CLAW;C;60", "20 2|17 2|59 2 60|18 2"},
+    {"ENDLOOP", "53"},
+    {"(end of the task)", "6"},
+};
+
+QByteArray ExampleCalls()
+{
+    QByteArray calls;
+    for (const auto &line : kExampleLines)
+        for (const QByteArray &call : QByteArray(line[1]).split('|'))
+            if (!call.isEmpty())
+                calls += call + '\n';
+    return calls;
+}
 
 TEST_F(Obri, ChecksAndCompilesTheExample)
 {
@@ -75,7 +106,7 @@ TEST_F(Obri, ChecksAndCompilesTheExample)
     EXPECT_EQ(check.err, "");
     const ObriRun compile = obri({u"compile"_s, m_example});
     EXPECT_EQ(compile.exitCode, 0);
-    EXPECT_EQ(compile.out, kExampleCalls);
+    EXPECT_EQ(compile.out, ExampleCalls());
 }
 
 TEST_F(Obri, EveryExampleIsCorrect)

@@ -228,51 +228,44 @@ class CommonDialogFiles : public ::testing::Test
     CommonDialog dialog;
 };
 
-TEST_F(CommonDialogFiles, OpenSplitsTheChosenFile)
+// The chosen name split into folder, name and extension, with its short form (the path
+// itself, nothing for a file that does not exist yet).
+TEST_F(CommonDialogFiles, TheChosenFileIsSplitIntoItsParts)
 {
-    dialog.setOSPFileMustExist(true);
-    dialog.setOSPHideReadOnly(true);
-    QString title;
-    AnswerFileDialog("B.TXT", &title);
-    ASSERT_TRUE(dialog.ShowOpen(nullptr, {}, dir.path(), kProgramNames, kProgramTypes, 2, ".obx",
-                                "Open Program", false));
-    EXPECT_EQ(title, "Open Program");
-    EXPECT_EQ(dialog.OSRPathFile(), folder() + "B.TXT");
-    EXPECT_EQ(dialog.OSRPath(), folder());
-    EXPECT_EQ(dialog.OSRFile(), "B.TXT");
-    EXPECT_EQ(dialog.OSRExtension(), "TXT");
-    EXPECT_EQ(dialog.OSR83PathFile(), folder() + "B.TXT");
-    EXPECT_EQ(dialog.OSR83File(), "B.TXT");
-    EXPECT_FALSE(dialog.OSRReadOnly());
-}
-
-TEST_F(CommonDialogFiles, FileWithoutExtensionHasAnEmptyExtension)
-{
-    AnswerFileDialog("README");
-    ASSERT_TRUE(dialog.ShowOpen(nullptr, {}, dir.path(), kProgramNames, kProgramTypes, 2, "",
-                                "Open", false));
-    EXPECT_EQ(dialog.OSRFile(), "README");
-    EXPECT_EQ(dialog.OSRExtension(), "");
-}
-
-TEST_F(CommonDialogFiles, SaveUnderANewNameAppendsTheDefaultExtensionAndHasNoShortName)
-{
-    AnswerFileDialog("newprog");
-    ASSERT_TRUE(ShowSaveProgram(dialog, dir.path()));
-    EXPECT_EQ(dialog.OSRPathFile(), folder() + "newprog.obx");
-    EXPECT_EQ(dialog.OSRFile(), "newprog.obx");
-    EXPECT_EQ(dialog.OSRExtension(), "obx");
-    EXPECT_EQ(dialog.OSR83PathFile(), "");
-    EXPECT_EQ(dialog.OSR83File(), "");
-}
-
-TEST_F(CommonDialogFiles, SaveStillAcceptsANewFileAfterAnOpenAskedForExistingFiles)
-{
-    dialog.setOSPFileMustExist(true);
-    dialog.setOSPPathMustExist(true);
-    AnswerFileDialog("fresh.obx");
-    ASSERT_TRUE(ShowSaveProgram(dialog, dir.path()));
-    EXPECT_EQ(dialog.OSRPathFile(), folder() + "fresh.obx");
+    const struct {
+        const char *name;
+        bool save, mustExist; // Save, or Open; file and path must exist
+        const char *defaultExt, *typed, *title;
+        const char *file, *extension; // the expected parts
+        bool exists;                  // a short form
+    } cases[] = {
+        {"open", false, true, ".obx", "B.TXT", "Open Program", "B.TXT", "TXT", true},
+        {"open, no extension", false, false, "", "README", "Open", "README", "", true},
+        {"save under a new name", true, false, ".obx", "newprog", "Save Program", "newprog.obx",
+         "obx", false},
+        {"save after an open that asked for existing files", true, true, ".obx", "fresh.obx",
+         "Save Program", "fresh.obx", "obx", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog.setOSPFileMustExist(c.mustExist);
+        dialog.setOSPPathMustExist(c.mustExist);
+        dialog.setOSPHideReadOnly(true);
+        QString title;
+        AnswerFileDialog(c.typed, &title);
+        ASSERT_TRUE(c.save ? dialog.ShowSave(nullptr, {}, dir.path(), kProgramNames, kProgramTypes,
+                                             1, c.defaultExt, c.title)
+                           : dialog.ShowOpen(nullptr, {}, dir.path(), kProgramNames, kProgramTypes,
+                                             2, c.defaultExt, c.title, false));
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(dialog.OSRPathFile(), folder() + c.file);
+        EXPECT_EQ(dialog.OSRPath(), folder());
+        EXPECT_EQ(dialog.OSRFile(), c.file);
+        EXPECT_EQ(dialog.OSRExtension(), c.extension);
+        EXPECT_EQ(dialog.OSR83PathFile(), c.exists ? folder() + c.file : QString());
+        EXPECT_EQ(dialog.OSR83File(), c.exists ? QString(c.file) : QString());
+        EXPECT_FALSE(dialog.OSRReadOnly());
+    }
 }
 
 TEST_F(CommonDialogFiles, SaveAsksBeforeReplacingWhenToldTo)

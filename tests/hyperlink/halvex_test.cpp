@@ -217,26 +217,33 @@ TEST_F(HalvexTest, MouseMoveIsRaisedWithTheButtonsHeld)
 }
 
 // Click and Enter: the address goes to the desktop only when enabled and only with an
-// allowed scheme; Click is raised every time.
+// allowed scheme, what it may not hold as it stands percent-encoded; Click is raised every
+// time.
 TEST_F(HalvexTest, ClickAndEnterOpenOnlyAllowedAddressesWhileEnabled)
 {
     const struct {
         const char *address;
         bool enabled;
-        bool opened;
+        const char *opened; // as it goes out; nullptr: not opened
     } cases[] = {
-        {"http://ximora2.example.org/", true, true},
-        {"https://ximora2.example.org/", true, true},
-        {"ftp://files.example.org/a.txt", true, true},
-        {"gopher://hole.example.org/", true, true},
-        {"mailto:author@ximora2.example.org", true, true},
-        {"http://ximora2.example.org/", false, false},
-        {"/usr/bin/xterm", true, false},
-        {"xterm", true, false},
-        {"file:///bin/sh", true, false},
-        {"javascript:alert(1)", true, false},
-        {"http://", true, false},
-        {"", true, false},
+        {"http://ximora2.example.org/", true, "http://ximora2.example.org/"},
+        {"https://ximora2.example.org/", true, "https://ximora2.example.org/"},
+        {"ftp://files.example.org/a.txt", true, "ftp://files.example.org/a.txt"},
+        {"gopher://hole.example.org/", true, "gopher://hole.example.org/"},
+        {"mailto:author@ximora2.example.org", true, "mailto:author@ximora2.example.org"},
+        {"http://ximora2.example.org/", false, nullptr},
+        {"/usr/bin/xterm", true, nullptr},
+        {"xterm", true, nullptr},
+        {"file:///bin/sh", true, nullptr},
+        {"javascript:alert(1)", true, nullptr},
+        {"http://", true, nullptr},
+        {"", true, nullptr},
+        {"http://example.org/a b", true, "http://example.org/a%20b"},
+        {"mailto:a@b.org?subject=Hi there", true, "mailto:a@b.org?subject=Hi%20there"},
+        {"http://example.org/a%20b?x=1&y=2#top", true, "http://example.org/a%20b?x=1&y=2#top"},
+        {"http://example.org/caf\xc3\xa9", true, "http://example.org/caf%C3%A9"},
+        {"file:///tmp/a b", true, nullptr},
+        {"javascript:alert('a b')", true, nullptr},
     };
     for (const auto &c : cases) {
         for (const bool byEnter : {false, true}) {
@@ -245,44 +252,18 @@ TEST_F(HalvexTest, ClickAndEnterOpenOnlyAllowedAddressesWhileEnabled)
             auto control = makeControl();
             EventLog log;
             control->Advise(&log, &log);
-            control->SetLinkPath(QString::fromLatin1(c.address), nullptr);
+            control->SetLinkPath(QString::fromUtf8(c.address), nullptr);
             control->SetEnabled(c.enabled);
             control->Widget()->show();
             if (byEnter)
                 QTest::keyClick(control->Widget(), Qt::Key_Return);
             else
                 QTest::mouseClick(labelOf(*control), Qt::LeftButton, {}, QPoint(2, 2));
-            EXPECT_EQ(opened.urls,
-                      c.opened ? QStringList{QUrl(c.address).toString()} : QStringList{});
+            EXPECT_EQ(opened.encoded,
+                      c.opened ? QList<QByteArray>{QByteArray(c.opened)} : QList<QByteArray>{});
             EXPECT_EQ(log.events.count(QStringLiteral("Click")), 1);
             control->Advise(nullptr, nullptr);
         }
-    }
-}
-
-// What an address may not hold as it stands goes out percent-encoded; the allow-list holds.
-TEST_F(HalvexTest, AddressesWithSpacesOpenPercentEncoded)
-{
-    const struct {
-        const char *address;
-        const char *opened; // nullptr: not opened
-    } cases[] = {
-        {"http://example.org/a b", "http://example.org/a%20b"},
-        {"mailto:a@b.org?subject=Hi there", "mailto:a@b.org?subject=Hi%20there"},
-        {"http://example.org/a%20b?x=1&y=2#top", "http://example.org/a%20b?x=1&y=2#top"},
-        {"http://example.org/caf\xc3\xa9", "http://example.org/caf%C3%A9"},
-        {"file:///tmp/a b", nullptr},
-        {"javascript:alert('a b')", nullptr},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.address);
-        OpenedUrls opened;
-        auto control = makeControl();
-        control->SetLinkPath(QString::fromUtf8(c.address), nullptr);
-        control->Widget()->show();
-        QTest::keyClick(control->Widget(), Qt::Key_Return);
-        EXPECT_EQ(opened.encoded,
-                  c.opened ? QList<QByteArray>{QByteArray(c.opened)} : QList<QByteArray>{});
     }
 }
 

@@ -3,6 +3,7 @@
 // where the install put them.
 #include "peer_tool.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -15,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -81,8 +85,50 @@ TEST_F(InstalledTree, ProgramsAnswerHelpAndVersion)
     }
 }
 
-// The installed window starts offscreen with a program file and keeps running: Qt's plugins
-// and everything it loads at start are found from the installed place.
+// Watches one file for being opened and read to its end (closed without a write).
+class ReadWatch
+{
+  public:
+    explicit ReadWatch(const QString &path)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+          m_watch(inotify_add_watch(m_fd, QFile::encodeName(path).constData(),
+                                    IN_OPEN | IN_CLOSE_NOWRITE))
+    {
+    }
+    ~ReadWatch() { close(m_fd); }
+    ReadWatch(const ReadWatch &) = delete;
+    ReadWatch &operator=(const ReadWatch &) = delete;
+
+    bool valid() const { return m_fd >= 0 && m_watch >= 0; }
+    // Waits up to `timeoutMs` for the file to be opened and closed again.
+    bool waitForRead(int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        bool opened = false;
+        while (!deadline.hasExpired()) {
+            pollfd fd{m_fd, POLLIN, 0};
+            if (poll(&fd, 1, int(deadline.remainingTime())) <= 0)
+                continue;
+            alignas(inotify_event) char buffer[4096];
+            const ssize_t n = read(m_fd, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                opened = opened || (event->mask & IN_OPEN);
+                if (opened && (event->mask & IN_CLOSE_NOWRITE))
+                    return true;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return false;
+    }
+
+  private:
+    int m_fd;
+    int m_watch;
+};
+
+// The installed window starts offscreen with a program file, opens and reads it, and keeps
+// running: Qt's plugins and everything it loads at start are found from the installed place.
 TEST_F(InstalledTree, TheWindowStartsWithAFile)
 {
     QTemporaryDir home;
@@ -91,6 +137,10 @@ TEST_F(InstalledTree, TheWindowStartsWithAFile)
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[Settings]\nComPort=4\nAutoInitialize=False\n");
     ini.close();
+    const QString program = home.filePath(u"arm-dance.obx"_s);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(XIMORA_SOURCE_DIR "/examples/arm-dance.obx"), program));
+    ReadWatch watch(program);
+    ASSERT_TRUE(watch.valid());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     env.insert(u"HOME"_s, home.path());
@@ -99,9 +149,9 @@ TEST_F(InstalledTree, TheWindowStartsWithAFile)
     QProcess window;
     window.setProcessEnvironment(env);
     window.setProcessChannelMode(QProcess::MergedChannels);
-    window.start(installed(u"bin/ximora2"_s),
-                 {QStringLiteral(XIMORA_SOURCE_DIR "/examples/arm-dance.obx")});
+    window.start(installed(u"bin/ximora2"_s), {program});
     ASSERT_TRUE(window.waitForStarted(10000));
+    EXPECT_TRUE(watch.waitForRead(60000)) << "the window never read " << program.toStdString();
     EXPECT_FALSE(window.waitForFinished(2000)) << window.readAll().toStdString();
     window.kill();
     window.waitForFinished(5000);

@@ -10,12 +10,17 @@
 namespace
 {
 
+// Each connected motor adds its five lines, in the order base, arm, claw, between the
+// header and the closing lines; a motor marked X adds none.
 TEST(ReferenceText, SectionsFollowTheConnectedMotors)
 {
-    const QString header = ReferenceHeaderText(), base = ReferenceBaseText(),
-                  arm = ReferenceArmText(), claw = ReferenceClawText(),
-                  closer = ReferenceCloserText();
+    const struct {
+        const char *first, *last; // of the motor's section
+    } sections[] = {{"Turn Left: BASE;L;msec", "Base Power: BASE;P;power"},
+                    {"Raise Arm: ARM;U;msec", "Arm Power: ARM;P;power"},
+                    {"Open Claw: CLAW;O;msec", "Claw Power: CLAW;P;power"}};
     for (int mask = 0; mask < 8; ++mask) {
+        SCOPED_TRACE(mask);
         MotorWiring wiring;
         if (!(mask & 1))
             wiring.BaseMotor = u"X"_s;
@@ -23,10 +28,24 @@ TEST(ReferenceText, SectionsFollowTheConnectedMotors)
             wiring.ArmMotor = u"X"_s;
         if (!(mask & 4))
             wiring.ClawMotor = u"X"_s;
-        const QString expected = header + (mask & 1 ? base : QString()) +
-                                 (mask & 2 ? arm : QString()) + (mask & 4 ? claw : QString()) +
-                                 closer;
-        EXPECT_EQ(BuildReferenceText(wiring), expected) << mask;
+        const QStringList lines = BuildReferenceText(wiring).split(u"\r\n"_s);
+        EXPECT_EQ(lines.value(0), u"Command List");
+        EXPECT_EQ(lines.value(1), u"------------");
+        int at = 2;
+        for (int motor = 0; motor < 3; ++motor) {
+            if (!(mask & (1 << motor))) {
+                EXPECT_FALSE(lines.contains(QLatin1String(sections[motor].first))) << motor;
+                continue;
+            }
+            EXPECT_EQ(lines.value(at), QLatin1String(sections[motor].first));
+            EXPECT_EQ(lines.value(at + 3), QLatin1String(sections[motor].last));
+            EXPECT_EQ(lines.value(at + 4), QString(24, u'-'));
+            at += 5;
+        }
+        EXPECT_EQ(lines.value(at), u"Loop: LOOP;numloops");
+        EXPECT_EQ(lines.value(at + 13), u"': Denotes a remark line");
+        EXPECT_EQ(lines.size(), at + 21 + 1);
+        EXPECT_EQ(lines.value(at + 20), u"numloops - number of times to loop (1 thru 32767)");
     }
 }
 

@@ -1,5 +1,6 @@
 // The infrared control against a scripted brick: one download-done per program, after the
 // whole program is on the brick; errors as events within seconds; bounded queries.
+#include "brick_listeners.h"
 #include "fake_brick.h"
 #include "rcx/assembler.h"
 #include "rcx/infrared_control.h"
@@ -9,9 +10,12 @@
 #include "virtual_port.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace
 {
@@ -331,15 +335,55 @@ TEST(VirtualBrickTrace, ALaterBrickGetsAFileOfItsOwn)
     ASSERT_TRUE(second.openCommunication());
     second.playSound(2);
     ASSERT_TRUE(second.waitUntilIdle(10000));
+    // The first brick writes its line before it answers: once it has played sound 3 and
+    // the answer is in, a line of its that were to land here has landed.
+    std::atomic<bool> played{false};
+    const int listener = sim::AddBrickListener([&](const QString &line) {
+        if (line.endsWith(QLatin1String(" sound 3")))
+            played = true;
+    });
     first.playSound(3);
     ASSERT_TRUE(first.waitUntilIdle(10000));
-    QTest::qWait(200); // the first brick's line, if it were to come here
+    sim::RemoveBrickListener(listener);
+    ASSERT_TRUE(played);
 
     const QByteArray text = trace();
     EXPECT_TRUE(text.contains("sound 2")) << text.toStdString();
     EXPECT_FALSE(text.contains('\0'));
     EXPECT_FALSE(text.contains("sound 1"));
     EXPECT_FALSE(text.contains("sound 3"));
+}
+
+// The built-in virtual RCX reports the battery level its settings give (VirtualRcx/Battery,
+// 0 to 65535 mV); a missing or unusable value leaves it at 9000 mV.
+TEST(VirtualBrickSettings, BatteryLevelComesFromTheSettings)
+{
+    registerVirtualPort();
+    const struct {
+        QVariant stored; // invalid: no such setting
+        int reported;
+    } rows[] = {
+        {QVariant(), 9000}, {7000, 7000}, {0, 0},        {65535, 65535},
+        {65536, 9000},      {-1, 9000},   {"low", 9000},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.stored.toString().toStdString());
+        {
+            QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Ximora", "Ximora");
+            if (row.stored.isValid())
+                settings.setValue("VirtualRcx/Battery", row.stored);
+            else
+                settings.remove("VirtualRcx/Battery");
+        }
+        InfraredControl control;
+        control.setSerialPortNumber(4);
+        ASSERT_TRUE(control.openCommunication());
+        EXPECT_EQ(control.batteryLevel(), row.reported);
+        control.closeCommunication();
+        ASSERT_TRUE(control.waitUntilIdle(10000));
+    }
+    QSettings(QSettings::IniFormat, QSettings::UserScope, "Ximora", "Ximora")
+        .remove("VirtualRcx/Battery");
 }
 
 } // namespace

@@ -88,17 +88,6 @@ TEST_F(ShellTest, NewAsksAboutChangesAndMakesAFreshProgram)
     }
 }
 
-TEST_F(ShellTest, CancelInTheQuestionKeepsTheProgram)
-{
-    FrmMain &window = loadWindow();
-    window.loadEditor("STARTPROG\r\nBEEP\r\nENDPROG");
-    auto answer = AnswerMessageBox(QMessageBox::Cancel);
-    window.runMenuCommand("mnuFileNew");
-    EXPECT_TRUE(answer->answered());
-    EXPECT_EQ(window.editorText(), "STARTPROG\r\nBEEP\r\nENDPROG");
-    EXPECT_FALSE(state.program.ProgramSaved);
-}
-
 TEST_F(ShellTest, OpenLoadsTheFileAndItsTasks)
 {
     FrmMain &window = loadWindow();
@@ -142,15 +131,50 @@ TEST_F(ShellTest, OpenOfABadFileNamesItAndKeepsTheProgram)
     }
 }
 
-TEST_F(ShellTest, CancelledOpenChangesNothing)
+// A command cancelled (in the save question, or in its file dialog) leaves the edited
+// program as it was: text, tasks, file, title, status and its unsaved state, also on disk.
+TEST_F(ShellTest, CancelledNewOpenAndSaveAsChangeNothing)
 {
-    FrmMain &window = loadWindow();
-    window.setStatusText("as before");
-    auto answer = AnswerFileDialog(QString());
-    window.runMenuCommand("mnuFileOpen");
-    EXPECT_TRUE(answer->answered());
-    EXPECT_EQ(window.windowTitle(), "XIMORA2 (Quenlith 2)");
-    EXPECT_EQ(window.statusText(), "as before");
+    const struct {
+        const char *name;
+        const char *command;
+        QList<ModalAnswer::Handler> answers;
+    } commands[] = {
+        {"New, question cancelled", "mnuFileNew", {ClickButton(QMessageBox::Cancel)}},
+        {"Open, file dialog cancelled",
+         "mnuFileOpen",
+         {ClickButton(QMessageBox::No), ChooseFile(QString())}},
+        {"Save As, file dialog cancelled", "mnuFileSaveAs", {ChooseFile(QString())}},
+    };
+    const QString named = scratch.filePath("first.obx");
+    for (const auto &c : commands) {
+        for (const QString &fileName : {QString(), named}) {
+            SCOPED_TRACE(std::string(c.name) + (fileName.isEmpty() ? ", unnamed" : ", named"));
+            FrmMain &window = loadWindow();
+            const QString title =
+                fileName.isEmpty() ? QString("XIMORA2 (Quenlith 2)") : "XIMORA2 - " + fileName;
+            state.program.FileName = fileName;
+            window.setWindowTitle(title);
+            state.program.Tasks(2) = {"Extra", "BEEP"};
+            window.setNextTaskEnabled(true);
+            window.loadEditor("STARTPROG\r\nBEEP\r\nENDPROG");
+            window.setStatusText("as before");
+            ASSERT_FALSE(state.program.ProgramSaved);
+            {
+                ModalAnswer answers(c.answers);
+                window.runMenuCommand(QLatin1String(c.command));
+                EXPECT_TRUE(answers.answered());
+            }
+            EXPECT_EQ(window.editorText(), "STARTPROG\r\nBEEP\r\nENDPROG");
+            EXPECT_EQ(state.program.Tasks(2).Name, "Extra");
+            EXPECT_EQ(state.program.FileName, fileName);
+            EXPECT_EQ(window.windowTitle(), title);
+            EXPECT_EQ(window.statusText(), "as before");
+            EXPECT_TRUE(window.action("mnuTasksNext")->isEnabled());
+            EXPECT_FALSE(state.program.ProgramSaved);
+            EXPECT_FALSE(QFile::exists(named));
+        }
+    }
 }
 
 TEST_F(ShellTest, SaveOfAnUnnamedProgramAsksForANameAndSaveKeepsTheTitle)
@@ -177,18 +201,12 @@ TEST_F(ShellTest, SaveOfAnUnnamedProgramAsksForANameAndSaveKeepsTheTitle)
     EXPECT_EQ(read.Tasks(1).Text, "STARTPROG\r\nENDPROG");
 }
 
-TEST_F(ShellTest, SaveAsRenamesAndCancelledSaveAsChangesNothing)
+TEST_F(ShellTest, SaveAsRenames)
 {
     FrmMain &window = loadWindow();
     state.program.FileName = scratch.filePath("first.obx");
     window.setWindowTitle("XIMORA2 - " + state.program.FileName);
     window.loadEditor("STARTPROG\r\nBEEP\r\nENDPROG");
-
-    auto cancel = AnswerFileDialog(QString());
-    window.runMenuCommand("mnuFileSaveAs");
-    EXPECT_TRUE(cancel->answered());
-    EXPECT_EQ(state.program.FileName, scratch.filePath("first.obx"));
-    EXPECT_FALSE(state.program.ProgramSaved);
 
     const QString second = scratch.filePath("second.obx");
     auto choose = AnswerFileDialog(second);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -141,16 +142,46 @@ TEST_F(ShellTest, LiveCheckLeavesTextCaretSelectionSavedFlagAndConsole)
     EXPECT_EQ(console->count(), 2);
 }
 
+// Typing with the event loop turning between keys: each key starts the pause anew, so the
+// check waits for the whole pause after the last key and then runs once.
 TEST_F(ShellTest, LiveCheckRunsOncePerPause)
 {
     FrmMain &window = loadWindow();
     const LiveView view = Parts(window);
-    window.loadEditor(u"STARTPROG\r\nENDPROG"_s);
-    view.check->flush();
-    const int runs = view.check->runs();
-    view.editor->moveCursor(QTextCursor::End);
-    QTest::keyClick(view.editor, Qt::Key_Return);
-    QTest::keyClicks(view.editor, "BEEP");
+    const QTimer *pause = view.check->findChild<QTimer *>();
+    ASSERT_NE(pause, nullptr);
+    const char keys[] = {'\r', 'B', 'E', 'E', 'P'};
+    // False when the machine stalled so long between two keys that the pause ran out.
+    const auto typeWithGaps = [&] {
+        for (size_t i = 0; i < std::size(keys); ++i) {
+            int before = -1;
+            if (i > 0) {
+                // Until the pause has visibly run down, events handled meanwhile.
+                (void)QTest::qWaitFor(
+                    [&] {
+                        return !pause->isActive() ||
+                               pause->remainingTime() <= LiveCheck::kPauseMs - 50;
+                    },
+                    5000);
+                if (!pause->isActive())
+                    return false;
+                before = pause->remainingTime();
+            }
+            QTest::keyClick(view.editor, keys[i]);
+            EXPECT_GT(pause->remainingTime(), before) << "key " << i << " restarts the pause";
+        }
+        return true;
+    };
+    int runs = 0;
+    bool typed = false;
+    for (int attempt = 0; attempt < 5 && !typed; ++attempt) {
+        window.loadEditor(u"STARTPROG\r\nENDPROG"_s);
+        view.check->flush();
+        runs = view.check->runs();
+        view.editor->moveCursor(QTextCursor::End);
+        typed = typeWithGaps();
+    }
+    ASSERT_TRUE(typed) << "every try stalled for a whole pause";
     EXPECT_EQ(view.check->runs(), runs) << "typing goes on: no check yet";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view.check->pending(); }, 5000));
     EXPECT_EQ(view.check->runs(), runs + 1);

@@ -116,6 +116,36 @@ TEST_F(RunViewTest, MarksTheRunningLineUntilTheEnd)
     EXPECT_EQ(editor->textCursor().position(), caret);
 }
 
+// Run > Running Tasks shows a list of every running task, by number and name, with the line
+// it is at; a task that ended leaves the list.
+TEST_F(RunViewTest, RunningTasksListsEachRunningTaskWithItsLine)
+{
+    state.program.Tasks(1).Text = u"STARTPROG\r\nGOTO;1\r\nARM;U;50\r\nWAIT;30\r\nENDPROG"_s;
+    state.program.Tasks(2) = {u"Claw"_s, u"BEEP\r\nCLAW;O;100"_s};
+    QAction *item = window->action(u"mnuRunTasks"_s);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), u"Running &Tasks"_s);
+    item->trigger();
+    EXPECT_TRUE(view->taskList()->isVisible());
+    downloadAndStart();
+    const struct {
+        qint64 ms;
+        QStringList rows;
+    } cases[] = {
+        {0, {u"Task 0 (Main): line 3"_s, u"Task 1 (Claw): line 2"_s}},
+        {600, {u"Task 0 (Main): line 4"_s, u"Task 1 (Claw): line 2"_s}},
+        {900, {u"Task 1 (Claw): line 2"_s}},
+        {1100, {}},
+    };
+    for (const auto &c : cases) {
+        runTo(c.ms);
+        QStringList rows;
+        for (int i = 0; i < view->taskList()->count(); ++i)
+            rows << view->taskList()->item(i)->text();
+        EXPECT_EQ(rows, c.rows) << c.ms;
+    }
+}
+
 TEST_F(RunViewTest, MarksNothingItCannotVouchFor)
 {
     const struct {

@@ -598,22 +598,16 @@ TEST_F(PortCommandsTest, EveryEndingOfADownloadLeavesNothingBehind)
     }
 }
 
-// Download and Run that stops at the check or the port test leaves no run flag behind.
-TEST_F(PortCommandsTest, DownloadAndRunThatStopsEarlyClearsItsRunFlag)
+// Download and Run that stops at the port test leaves no run flag behind (one stopped by the
+// check: DownloadOfAProgramWithErrorsSendsNothing).
+TEST_F(PortCommandsTest, DownloadAndRunThatStopsAtThePortTestClearsItsRunFlag)
 {
-    const struct {
-        const char *program;
-        QString version;
-    } cases[] = {{"STARTPROG\r\nARM;Q\r\nENDPROG", kFirmware},
-                 {"STARTPROG\r\nBEEP\r\nENDPROG", kNoFirmware}};
-    for (const auto &c : cases) {
-        load();
-        window->SetupRCX();
-        control.setVersionText(c.version);
-        setMainTask(c.program);
-        run("mnuProgramDownloadRun");
-        EXPECT_FALSE(state.RunAfterDownload) << c.program;
-    }
+    load();
+    window->SetupRCX();
+    control.setVersionText(kNoFirmware);
+    setMainTask("STARTPROG\r\nBEEP\r\nENDPROG");
+    run("mnuProgramDownloadRun");
+    EXPECT_FALSE(state.RunAfterDownload);
 }
 
 // The firmware download shows how far it is and holds every link command until it ends.

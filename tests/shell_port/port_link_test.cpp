@@ -10,6 +10,7 @@
 #include "virtual_port.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -187,7 +188,12 @@ TEST_F(PortCommandsOverTheVirtualRcx, AnErrorDuringADownloadStaysAndNothingIsDow
         const qsizetype mark = trace().size();
         window.runMenuCommand("mnuProgramDownloadRun");
         ASSERT_TRUE(QTest::qWaitFor([&] { return !control.isBusy(); }, 10000));
-        QTest::qWait(300); // nothing may come after the error
+        // Nothing may come after the error: a question through the link is answered after
+        // every event the failed download sent, and once those are handled no countdown
+        // is left to change the status.
+        (void)control.towerConnected();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(window.downloadTimer()->isActive());
         const QString status = window.statusText();
         EXPECT_TRUE(status.startsWith(c.error)) << status.toStdString();
         EXPECT_TRUE(status.endsWith("(nothing was downloaded)")) << status.toStdString();

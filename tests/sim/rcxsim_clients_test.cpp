@@ -7,10 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <vector>
 
 namespace
 {
@@ -126,6 +130,76 @@ TEST(Rcxsim, BadOptionsAreRefused)
         const ToolRun run = runTool(kRcxsim, args, 5000);
         EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(run.output.contains("usage: rcxsim")) << run.output.toStdString();
+    }
+}
+
+// rcxsim's brick options end to end, one session on the pty a row: what each request brings
+// back on the wire. Every row ends on an answered request, so a byte too many before it
+// (a repeat answered, a brick that answered while off) shows in that answer.
+TEST(Rcxsim, OptionsShowOnTheWire)
+{
+    struct Step {
+        const char *request;
+        const char *reply;      // payload of the answer; nullptr: none
+        bool pressOn = false;   // SIGUSR1 first, and the brick's "power-on" seen in its trace
+        bool corrupted = false; // as long as the answer, but not the answer
+    };
+    const struct {
+        const char *name;
+        QStringList args;
+        std::vector<Step> steps;
+    } rows[] = {
+        {"serial tower: echo, then the answer", {}, {{"10", "ef"}, {"18", "e7"}}},
+        {"--usb: no echo", {"--usb"}, {{"10", "ef"}, {"18", "e7"}}},
+        {"--repeats=answer", {"--usb", "--repeats=answer"}, {{"10", "ef"}, {"10", "ef"}}},
+        {"--repeats=silent",
+         {"--usb", "--repeats=silent"},
+         {{"10", "ef"}, {"10", nullptr}, {"18", "e7"}}},
+        {"--battery", {"--usb", "--battery", "7000"}, {{"30", "cf581b"}}},
+        {"--battery 0", {"--usb", "--battery", "0"}, {{"30", "cf0000"}}},
+        {"--drop 0 --corrupt 0",
+         {"--usb", "--drop", "0", "--corrupt", "0"},
+         {{"10", "ef"}, {"18", "e7"}}},
+        {"--corrupt 1",
+         {"--usb", "--corrupt", "1"},
+         {{"10", "ef", false, true}, {"18", "e7", false, true}}},
+        {"On-Off button on SIGUSR1", {"--usb"}, {{"60", "9f"}, {"18", "e7", true}}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString trace = dir.filePath("trace");
+        Rcxsim sim(QStringList{"--clock=fast", "--trace", trace} + row.args);
+        ASSERT_FALSE(sim.device().isEmpty()) << sim.process().readAllStandardError().toStdString();
+        PtyClient client(sim.device());
+        ASSERT_TRUE(client.isOpen());
+        const bool usb = row.args.contains("--usb");
+        for (const Step &step : row.steps) {
+            SCOPED_TRACE(step.request);
+            if (step.pressOn) {
+                ASSERT_EQ(::kill(pid_t(sim.process().processId()), SIGUSR1), 0);
+                static const QRegularExpression on(" power-on$");
+                QElapsedTimer waited;
+                waited.start();
+                while (readLines(trace).filter(on).isEmpty() && waited.elapsed() < 5000)
+                    QThread::msleep(10);
+                ASSERT_FALSE(readLines(trace).filter(on).isEmpty());
+            }
+            const QByteArray request = encodeReply(hex(step.request), false);
+            client.send(request);
+            QByteArray expected = usb ? QByteArray() : request;
+            if (step.reply)
+                expected += encodeReply(hex(step.reply), false);
+            if (expected.isEmpty())
+                continue;
+            const QByteArray got = client.receive(int(expected.size()));
+            if (step.corrupted) {
+                EXPECT_EQ(got.size(), expected.size());
+                EXPECT_NE(got, expected);
+            } else {
+                EXPECT_EQ(got.toHex(' '), expected.toHex(' '));
+            }
+        }
     }
 }
 

@@ -50,35 +50,31 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{false, "a54c4547 4fae", "5a4a757374206120626974206f66662074686520626c6f636b21"},
         AnswerCase{false, "f0", "-"}));
 
-TEST(Brick, ARepeatedOpcodeIsAnsweredAgainButNotExecuted)
+// The same opcode twice in a row is a resend after a lost reply: the brick does not act on
+// it again, and answers it again, or (set silent on repeats) not at all.
+TEST(Brick, ARepeatedOpcodeIsNotExecutedAndAnsweredAgainOrNot)
 {
-    TracedBrick b;
-    EXPECT_EQ(b.ask("5101"), "ae");
-    EXPECT_EQ(b.ask("5101"), "ae");
-    EXPECT_EQ(b.ask("5901"), "a6");
-    EXPECT_EQ(b.ask("5103"), "ae");
-    EXPECT_EQ(b.lines, (QStringList{"0 sound 1", "0 sound 1", "0 sound 3"}));
-    // A block resent after its reply was lost is not stored twice.
-    ASSERT_EQ(b.ask("250000000400"), "da00");
-    EXPECT_EQ(b.ask("450100020051 01 52"), "ba00");
-    EXPECT_EQ(b.ask("450100020051 01 52"), "ba00");
-    EXPECT_EQ(b.ask("4d0000020051 02 00"), "b200");
-    EXPECT_EQ(b.brick.task(0, 0), hex("51015102"));
-}
-
-TEST(Brick, SetSilentOnRepeatsARepeatGetsNoAnswerAndNoEffect)
-{
-    TracedBrick b;
-    b.brick.setSilentOnRepeats(true);
-    EXPECT_EQ(b.ask("5101"), "ae");
-    EXPECT_EQ(b.ask("5101"), "-");
-    EXPECT_EQ(b.ask("5901"), "a6");
-    EXPECT_EQ(b.lines, (QStringList{"0 sound 1", "0 sound 1"}));
-    ASSERT_EQ(b.ask("250000000400"), "da00");
-    EXPECT_EQ(b.ask("450100020051 01 52"), "ba00");
-    EXPECT_EQ(b.ask("450100020051 01 52"), "-");
-    EXPECT_EQ(b.ask("4d0000020051 02 00"), "b200");
-    EXPECT_EQ(b.brick.task(0, 0), hex("51015102"));
+    const struct {
+        const char *name;
+        bool silent;
+        const char *repeatedSound, *repeatedBlock; // the answers to the repeats
+    } cases[] = {{"answering", false, "ae", "ba00"}, {"silent on repeats", true, "-", "-"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TracedBrick b;
+        b.brick.setSilentOnRepeats(c.silent);
+        EXPECT_EQ(b.ask("5101"), "ae");
+        EXPECT_EQ(b.ask("5101"), c.repeatedSound);
+        EXPECT_EQ(b.ask("5901"), "a6");
+        EXPECT_EQ(b.ask("5103"), "ae");
+        EXPECT_EQ(b.lines, (QStringList{"0 sound 1", "0 sound 1", "0 sound 3"}));
+        // A block resent after its reply was lost is not stored twice.
+        ASSERT_EQ(b.ask("250000000400"), "da00");
+        EXPECT_EQ(b.ask("450100020051 01 52"), "ba00");
+        EXPECT_EQ(b.ask("450100020051 01 52"), c.repeatedBlock);
+        EXPECT_EQ(b.ask("4d0000020051 02 00"), "b200");
+        EXPECT_EQ(b.brick.task(0, 0), hex("51015102"));
+    }
 }
 
 TEST(Brick, TransferStatusesFollowTheBlocks)

@@ -14,6 +14,8 @@ namespace
 
 const QByteArray kAliveWire = hex("55ff0010ef10ef");
 const QByteArray kAliveReply = hex("55ff00ef10ef10");
+const QByteArray kToggledAliveWire = hex("55ff0018e718e7");
+const QByteArray kToggledAliveReply = hex("55ff00e718e718");
 
 struct LinkCase {
     bool usb;
@@ -40,10 +42,14 @@ TEST_P(HostLinkTest, SerialTowerEchoesUsbDoesNot)
     ASSERT_TRUE(host.start(&error)) << error.toStdString();
     PtyClient client(host.devicePath());
     ASSERT_TRUE(client.isOpen());
-    client.send(kAliveWire);
-    const QByteArray expected = o.usb ? kAliveReply : kAliveWire + kAliveReply;
-    EXPECT_EQ(client.receive(expected.size()).toHex(' '), expected.toHex(' '));
-    EXPECT_TRUE(client.receive(1, 200).isEmpty()); // nothing more
+    // Alive twice (the toggle bit flipped): a byte more after the first answer would show
+    // at the start of the second.
+    for (const QByteArray &wire : {kAliveWire, kToggledAliveWire}) {
+        const QByteArray reply = wire == kAliveWire ? kAliveReply : kToggledAliveReply;
+        client.send(wire);
+        const QByteArray expected = o.usb ? reply : wire + reply;
+        EXPECT_EQ(client.receive(expected.size()).toHex(' '), expected.toHex(' '));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, HostLinkTest,

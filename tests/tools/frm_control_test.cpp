@@ -7,12 +7,18 @@
 #include "tools/frm_control.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QThread>
 #include <QToolButton>
+
+#include <atomic>
+#include <functional>
+#include <memory>
 
 namespace
 {
@@ -322,30 +328,47 @@ TEST_F(ControlPanelTest, DrivesTheVirtualRcxAsItsTraceShows)
     EXPECT_EQ(child<QLabel>("lblStatus")->text(), "");
 }
 
-// On the panel's own clock and a brick that keeps real time, each recorded move is the
-// motor's time on, in whole ticks: never longer, and less than one 50 ms tick shorter, however
-// long the link takes to carry the direction before the motor goes on.
+// The panel and a brick that keeps time as a real one does, on one clock the test moves: each
+// recorded move is the motor's time on, in whole ticks: never longer, and less than one 50 ms
+// tick shorter, however long the link takes to carry the direction before the motor goes on.
 TEST_F(ControlPanelTest, RecordedTimesAreTheMotorsTimeOn)
 {
-    VirtualBrick &rcx = brick({}, true);
+    // Read on the brick's thread, and after this test's end while the brick stops.
+    const auto brickNow = std::make_shared<std::atomic<qint64>>(0);
+    SimOptions options;
+    options.clock = [brickNow] { return double(brickNow->load()); };
+    VirtualBrick &rcx = brick(options, true);
     ASSERT_TRUE(rcx.started);
     ASSERT_TRUE(rcx.control.openCommunication());
     loadWindow(rcx.control);
     state.program.ProgramSaved = true;
-    panel = std::make_unique<FrmControl>(*window, state, rcx.control);
+    panel = std::make_unique<FrmControl>(*window, state, rcx.control, &clock);
     panel->show();
-    const auto settled = [&] {
-        return QTest::qWaitFor([&] { return !rcx.control.isBusy(); }, 10000);
+    // Lets `ms` pass a millisecond at a time, the link and the window going on meanwhile.
+    const auto pass = [&](qint64 ms) {
+        for (qint64 i = 0; i < ms; ++i) {
+            clock.advance(1);
+            *brickNow = clock.now();
+            QCoreApplication::processEvents();
+            QThread::usleep(1000);
+        }
+    };
+    // Lets time pass until `done`, at most a minute of it.
+    const auto passUntil = [&](const std::function<bool()> &done) {
+        for (int i = 0; i < 60000 && !done(); ++i)
+            pass(1);
+        return done();
     };
     run("Record");
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(passUntil([&] { return !rcx.control.isBusy(); }));
     const qsizetype mark = rcx.trace().size();
     run("Raise");
-    QTest::qWait(700);
+    pass(700);
     run("Lower");
-    QTest::qWait(500);
+    pass(500);
     run("ArmStop");
-    ASSERT_TRUE(rcx.traceShows("motor B off", mark)) << rcx.trace().toStdString();
+    ASSERT_TRUE(passUntil([&] { return rcx.trace().indexOf("motor B off", mark) >= 0; }))
+        << rcx.trace().toStdString();
 
     // The brick's times of on forward, on reverse and off, and the two recorded moves.
     QList<qint64> at;
@@ -366,6 +389,7 @@ TEST_F(ControlPanelTest, RecordedTimesAreTheMotorsTimeOn)
                          .arg(recorded[i])
                          .arg(on)
                          .toStdString());
+        // 10 ms for a command's way over the link, which the clock goes on through.
         EXPECT_LE(recorded[i], on + 10);
         EXPECT_GT(recorded[i], on - 50 - 10);
     }

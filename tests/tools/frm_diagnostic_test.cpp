@@ -3,11 +3,11 @@
 // communication opened and closed only when the port is not initialized, and refreshes that
 // leave the window answering.
 #include "modal_answer.h"
+#include "rcx/rcx_transport.h"
 #include "tool_panel_fixture.h"
 #include "tools/frm_diagnostic.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -320,7 +320,7 @@ TEST_F(DiagnosticPanelTest, OpensOverTheMainWindowFromMenuToolbarAndKeyAsThePort
     }
 }
 
-TEST_F(DiagnosticPanelTest, SilentBrickRefreshEndsWithinItsPeriodAndTheWindowAnswers)
+TEST_F(DiagnosticPanelTest, SilentBrickRefreshEndsAfterItsAttemptsAndTheWindowAnswers)
 {
     SimOptions silent;
     silent.muteAfter = 0;
@@ -338,12 +338,17 @@ TEST_F(DiagnosticPanelTest, SilentBrickRefreshEndsWithinItsPeriodAndTheWindowAns
             clock.advance(2000); // a tick inside the refresh is skipped, not stacked
     });
     click.start();
-    QElapsedTimer took;
-    took.start();
+    const int before = rcx.host->requestsReceived();
     panel->refresh();
-    EXPECT_LT(took.elapsed(), 2000);
     EXPECT_GT(answered, 3) << "events ran while the refresh waited";
     EXPECT_EQ(states(), "Yes Yes No");
+    // One Alive whose echo shows the tower works, then the brick asked as often as the link
+    // tries and no more: the refresh's time is bounded by its attempts, and the tick that
+    // came inside it started no second one.
+    const int expected = 1 + rcx::RcxTransport::kAttempts;
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return rcx.host->requestsReceived() - before >= expected; }, 5000));
+    EXPECT_EQ(rcx.host->requestsReceived() - before, expected);
 }
 
 } // namespace

@@ -106,8 +106,9 @@ bool NamesFiles(const QByteArray &encodedItem)
     // Constant data, nothing for the library's unload to free under a control still alive.
     static constexpr QLatin1String fileKeys[] = {
         QLatin1String("attach"), QLatin1String("attachment"), QLatin1String("attachments")};
+    const qsizetype equals = encodedItem.indexOf('=');
     const QString key =
-        QUrl::fromPercentEncoding(encodedItem.left(encodedItem.indexOf('='))).trimmed();
+        QUrl::fromPercentEncoding(equals < 0 ? encodedItem : encodedItem.left(equals)).trimmed();
     return std::any_of(std::begin(fileKeys), std::end(fileKeys), [&key](QLatin1String fileKey) {
         return key.compare(fileKey, Qt::CaseInsensitive) == 0;
     });

@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,7 +124,11 @@ int main(int argc, char **argv)
                              link.constData());
                 return 1;
             }
-            unlink(link.constData());
+            if (unlink(link.constData()) != 0) {
+                std::fprintf(stderr, "rcxsim: cannot replace the old link %s: %s\n",
+                             link.constData(), std::strerror(errno));
+                return 1;
+            }
         }
         if (symlink(device.constData(), link.constData()) != 0) {
             std::perror("rcxsim: cannot create the link");

@@ -1,5 +1,6 @@
 #include "virtual_port.h"
 
+#include "platform/instance_files.h"
 #include "rcx/port_backend.h"
 #include "rcx/port_map.h"
 #include "virtual_rcx_host.h"
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 
 namespace
 {
@@ -77,8 +77,5 @@ void registerVirtualPort(VirtualPortHooks hooks)
 
 QString virtualTracePath()
 {
-    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (cache.isEmpty())
-        cache = QDir::homePath() + QStringLiteral("/.cache");
-    return cache + QStringLiteral("/ximora2/virtual-rcx.trace");
+    return InstanceFiles::ofThisProgram().path(QStringLiteral("virtual-rcx.trace"));
 }

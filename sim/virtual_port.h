@@ -20,5 +20,6 @@ struct VirtualPortHooks {
 // Registers the port under rcx::kVirtualPort; a later call replaces the hooks.
 void registerVirtualPort(VirtualPortHooks hooks = {});
 
-// Where the built-in virtual RCX writes its trace.
+// Where the built-in virtual RCX writes its trace: a file of this program's own, also when
+// another program runs a built-in brick beside it.
 QString virtualTracePath();

@@ -16,17 +16,44 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
-#include <mutex>
-#include <vector>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
+
+// The trace file, emptied, when it is a regular file of this user's. A link at its path is not
+// followed and another user's file is left alone: at a path others can write (/tmp) they could
+// point it at the user's files, or make it first to read along or feed a reader.
+int OpenOwnTrace(const QString &path, QString *why)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *why = errno == ELOOP ? QStringLiteral("it is a symbolic link")
+                              : QString::fromLocal8Bit(std::strerror(errno));
+        return -1;
+    }
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        *why = QStringLiteral("it is not a regular file");
+    else if (st.st_uid != ::geteuid())
+        *why = QStringLiteral("it belongs to another user");
+    else if (::ftruncate(fd, 0) != 0)
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+    else
+        return fd;
+    ::close(fd);
+    return -1;
+}
 
 // 2400 baud, 11 bits a character (start, 8 data, parity, stop); the fast-download
 // helper talks at 4800 baud with 10 bits a character (no parity).
@@ -115,10 +142,12 @@ bool VirtualRcxHost::start(QString *error)
     if (d->thread.joinable())
         return true;
     if (!d->options.tracePath.isEmpty()) {
-        d->traceFile.setFileName(d->options.tracePath);
-        if (!d->traceFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        QString why;
+        const int fd = OpenOwnTrace(d->options.tracePath, &why);
+        if (fd < 0 || !d->traceFile.open(fd, QIODevice::WriteOnly | QIODevice::Text,
+                                         QFileDevice::AutoCloseHandle))
             return fail(QStringLiteral("Cannot write the trace file %1: %2")
-                            .arg(d->options.tracePath, d->traceFile.errorString()));
+                            .arg(d->options.tracePath, fd < 0 ? why : d->traceFile.errorString()));
     }
     d->brick.vm().setTraceSink([impl = d.get()](const QString &line) { impl->trace(line); });
     d->brick.vm().setVirtualTime(d->options.fastClock);

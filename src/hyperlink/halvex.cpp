@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <iterator>
 
 using hyperlink::PixelsPerTwip;
 using hyperlink::Twips;
@@ -97,6 +98,36 @@ QString ReadText(PropertyBag &bag, const QString &name, const QString &fallback)
     const QVariant value = bag.ReadProperty(name, fallback);
     return value.typeId() == QMetaType::QString ? value.toString() : fallback;
 }
+
+// Mail clients attach the files these name without asking (mailto:a@b.org?attach=~/.ssh/id_rsa):
+// which files leave the machine is never a link's choice.
+bool NamesFiles(const QByteArray &encodedItem)
+{
+    // Constant data, nothing for the library's unload to free under a control still alive.
+    static constexpr QLatin1String fileKeys[] = {
+        QLatin1String("attach"), QLatin1String("attachment"), QLatin1String("attachments")};
+    const qsizetype equals = encodedItem.indexOf('=');
+    const QString key =
+        QUrl::fromPercentEncoding(equals < 0 ? encodedItem : encodedItem.left(equals)).trimmed();
+    return std::any_of(std::begin(fileKeys), std::end(fileKeys), [&key](QLatin1String fileKey) {
+        return key.compare(fileKey, Qt::CaseInsensitive) == 0;
+    });
+}
+
+// The mail address without the parameters that name files; the others stay as they were.
+QUrl WithoutFileParameters(QUrl url)
+{
+    const QByteArray query = url.query(QUrl::FullyEncoded).toLatin1();
+    const QList<QByteArray> items = query.split('&');
+    QList<QByteArray> kept;
+    std::copy_if(items.begin(), items.end(), std::back_inserter(kept),
+                 [](const QByteArray &item) { return !NamesFiles(item); });
+    if (!url.hasQuery() || kept.size() == items.size())
+        return url;
+    url.setQuery(kept.isEmpty() ? QString() : QString::fromLatin1(kept.join('&')),
+                 QUrl::StrictMode);
+    return url;
+}
 } // namespace
 
 QColor ColorFromValue(quint32 value)
@@ -174,9 +205,10 @@ bool OpenAddress(const QString &address)
     if (!url.isValid() ||
         std::find(std::begin(allowed), std::end(allowed), scheme) == std::end(allowed))
         return false;
-    if (scheme == QLatin1String("mailto") ? url.path().isEmpty() : url.host().isEmpty())
+    const bool mail = scheme == QLatin1String("mailto");
+    if (mail ? url.path().isEmpty() : url.host().isEmpty())
         return false;
-    QDesktopServices::openUrl(url);
+    QDesktopServices::openUrl(mail ? WithoutFileParameters(url) : url);
     return true;
 }
 

@@ -1,7 +1,11 @@
 #include "platform/component_host.h"
 
+#include "platform/trusted_files.h"
+
 #include <QFileInfo>
 #include <QLibrary>
+
+#include <algorithm>
 
 namespace
 {
@@ -11,10 +15,15 @@ QString ClassKey(const QUuid &classId)
 }
 
 // Resolves an entry point of a library, loading it when it is not yet. Libraries are
-// never unloaded.
+// never unloaded. A library another user could have put in place or changed is not loaded;
+// it is loaded by the path that was checked, its links resolved.
 void *Resolve(const QString &path, const char *name, QString &why)
 {
-    QLibrary library(path);
+    if (const QString problem = LibraryProblem(path); !problem.isEmpty()) {
+        why = QStringLiteral("%1 is not loaded: %2").arg(path, problem);
+        return nullptr;
+    }
+    QLibrary library(QFileInfo(path).canonicalFilePath());
     if (!library.load()) {
         why = library.errorString();
         return nullptr;
@@ -83,7 +92,7 @@ void *ComponentHost::createObject(const QUuid &classId, const QUuid &iid)
 bool ComponentHost::canUnloadNow(const QUuid &classId)
 {
     const QString path = libraryOf(classId);
-    QLibrary library(path);
+    QLibrary library(QFileInfo(path).canonicalFilePath());
     if (path.isEmpty() || !library.isLoaded())
         return true;
     const auto canUnload =
@@ -103,4 +112,26 @@ QString RegisterComponentLibrary(const QString &path)
             .arg(path)
             .arg(qint32(result));
     return {};
+}
+
+QString RegisterOwnLibrary(const Registry &registry, const QUuid &classId, const QString &progId,
+                           const QStringList &ownLibraries)
+{
+    const ComponentHost host(registry);
+    const QString registered =
+        host.classOf(progId) == classId ? host.libraryOf(classId) : QString();
+    const auto own = std::find_if(ownLibraries.begin(), ownLibraries.end(),
+                                  [](const QString &path) { return QFileInfo(path).isFile(); });
+    if (own == ownLibraries.end()) {
+        if (registered.isEmpty())
+            return QStringLiteral("No library is registered for the class %1.")
+                .arg(classId.toString(QUuid::WithBraces));
+        return LibraryProblem(registered);
+    }
+    if (const QString problem = LibraryProblem(*own); !problem.isEmpty())
+        return problem;
+    const QString ownFile = QFileInfo(*own).canonicalFilePath();
+    if (!registered.isEmpty() && QFileInfo(registered).canonicalFilePath() == ownFile)
+        return {};
+    return RegisterComponentLibrary(ownFile);
 }

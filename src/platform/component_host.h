@@ -7,6 +7,7 @@
 #include "platform/registry.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 class ComponentHost
@@ -43,3 +44,11 @@ class ComponentHost
 
 // Loads the library at `path` and has it register itself. Empty on success, else why not.
 QString RegisterComponentLibrary(const QString &path);
+
+// Has the class registered to the running program's own library: the first of `ownLibraries`
+// (beside the program, under its prefix) that is there. A registration naming another file,
+// such as a staging tree that is gone or was made again by someone else, is made anew; a
+// program without a library of its own keeps a registration that is safe to load. Empty when
+// the class is registered to a library that may be loaded, else why not.
+QString RegisterOwnLibrary(const Registry &registry, const QUuid &classId, const QString &progId,
+                           const QStringList &ownLibraries);

@@ -1,5 +1,7 @@
 #include "platform/program_launcher.h"
 
+#include "platform/trusted_files.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
@@ -21,13 +23,34 @@ QString ProgramLauncher::findProgram(const QString &name) const
     return QStandardPaths::findExecutable(name);
 }
 
-QString ProgramLauncher::findFirst(const QStringList &names) const
+QString ProgramLauncher::systemProgram(const QString &name) const
+{
+    const QString found = findProgram(name);
+    if (found.isEmpty() || !SystemProgramProblem(found).isEmpty())
+        return {};
+    return QFileInfo(found).canonicalFilePath();
+}
+
+namespace
+{
+template <class Find> QString FirstFound(const QStringList &names, Find find)
 {
     for (const QString &name : names) {
-        if (const QString path = findProgram(name); !path.isEmpty())
+        if (const QString path = find(name); !path.isEmpty())
             return path;
     }
     return {};
+}
+} // namespace
+
+QString ProgramLauncher::findFirst(const QStringList &names) const
+{
+    return FirstFound(names, [this](const QString &name) { return findProgram(name); });
+}
+
+QString ProgramLauncher::firstSystemProgram(const QStringList &names) const
+{
+    return FirstFound(names, [this](const QString &name) { return systemProgram(name); });
 }
 
 QString ProgramLauncher::textEditor() const

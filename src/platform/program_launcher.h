@@ -26,8 +26,14 @@ class ProgramLauncher
     virtual void startWatched(const QString &program, const QStringList &arguments,
                               std::function<void()> failed);
 
+    // The program as a full path with its links resolved, when it is safe to start for every
+    // user: root's alone, in folders only root can change. Empty otherwise.
+    virtual QString systemProgram(const QString &name) const;
+
     // The first of `names` that findProgram finds, as a full path; empty when none is there.
     QString findFirst(const QStringList &names) const;
+    // The first of `names` that systemProgram accepts; empty when none is there.
+    QString firstSystemProgram(const QStringList &names) const;
     // The desktop's text editor; empty when none of the common ones is installed.
     QString textEditor() const;
     // The desktop's opener (xdg-open); empty when it is not installed.

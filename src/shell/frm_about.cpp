@@ -271,7 +271,7 @@ void FrmAbout::StartSysInfo()
     // recorded one gone: a known tool of the desktop, as the install would have recorded.
     if (!started) {
         ProgramLauncher &launcher = *m_environment.launcher;
-        const QString tool = launcher.findFirst(SystemInformationTools());
+        const QString tool = launcher.firstSystemProgram(SystemInformationTools());
         started = !tool.isEmpty() && launcher.start(tool, {});
     }
     if (!started) {
@@ -282,11 +282,12 @@ void FrmAbout::StartSysInfo()
     }
 }
 
-// A stored command line: its program must be an executable file; it starts without a shell.
+// A stored command line: its program must be an executable file that only root can have put
+// in place, since every user of the machine starts it; it starts without a shell.
 bool FrmAbout::startCommandLine(const QString &commandLine)
 {
     ProgramLauncher &launcher = *m_environment.launcher;
     const QStringList parts = SplitCommandLine(commandLine, launcher);
-    const QString program = parts.isEmpty() ? QString() : launcher.findProgram(parts.first());
+    const QString program = parts.isEmpty() ? QString() : launcher.systemProgram(parts.first());
     return !program.isEmpty() && launcher.start(program, parts.mid(1));
 }

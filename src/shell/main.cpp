@@ -4,6 +4,7 @@
 #include "platform/program_launcher.h"
 #include "platform/registry.h"
 #include "platform/settings_store.h"
+#include "platform/trusted_files.h"
 #include "rcx/infrared_control.h"
 #include "shell/app_state.h"
 #include "shell/frm_about.h"
@@ -39,10 +40,16 @@ int recordSystemInfo()
         std::printf("ximora2: System Info opens %s\n", qPrintable(tool));
         return 0;
     }
-    if (launcher.findFirst(SystemInformationTools()).isEmpty()) {
+    const QString found = launcher.findFirst(SystemInformationTools());
+    if (found.isEmpty()) {
         std::printf("ximora2: no system-information tool is installed; System Info looks for "
                     "one when it is asked\n");
         return 0;
+    }
+    if (launcher.firstSystemProgram(SystemInformationTools()).isEmpty()) {
+        std::fprintf(stderr, "ximora2: %s Nothing is recorded.\n",
+                     qPrintable(SystemProgramProblem(found)));
+        return 1;
     }
     std::fprintf(stderr, "ximora2: cannot write the machine-wide registry: run as root\n");
     return 1;

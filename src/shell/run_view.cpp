@@ -4,6 +4,7 @@
 #include "brick_listeners.h"
 #include "editor/program_editor.h"
 #include "language/checker.h"
+#include "platform/instance_files.h"
 #include "rcx/port_map.h"
 #include "rcx/rcx_control.h"
 #include "run_prediction.h"
@@ -21,7 +22,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -55,10 +55,7 @@ QString TaskName(const AppState &state, int task)
 
 QString PredictedTracePath()
 {
-    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (cache.isEmpty())
-        cache = QDir::homePath() + "/.cache"_L1;
-    return cache + "/ximora2/predicted-run.trace"_L1;
+    return InstanceFiles::ofThisProgram().path(u"predicted-run.trace"_s);
 }
 
 } // namespace

@@ -14,19 +14,11 @@
 
 QString RegisterHalvexLibrary(const Registry &registry, const QString &programFolder)
 {
-    const ComponentHost host(registry);
-    const QString registered = host.libraryOf(kHalvexClassId);
-    if (host.classOf(kHalvexProgId) == kHalvexClassId && QFileInfo(registered).isFile())
-        return {};
     const QDir folder(programFolder);
-    for (const QString &candidate : {folder.filePath(QStringLiteral("libHalvex.so")),
-                                     QDir::cleanPath(folder.filePath(QStringLiteral(
-                                         XIMORA_HALVEX_RELATIVE_DIR "/libHalvex.so")))}) {
-        if (QFileInfo(candidate).isFile())
-            return RegisterComponentLibrary(candidate);
-    }
-    return QStringLiteral("libHalvex.so is neither in %1 nor in its library folder.")
-        .arg(programFolder);
+    return RegisterOwnLibrary(registry, kHalvexClassId, kHalvexProgId,
+                              {folder.filePath(QStringLiteral("libHalvex.so")),
+                               QDir::cleanPath(folder.filePath(
+                                   QStringLiteral(XIMORA_HALVEX_RELATIVE_DIR "/libHalvex.so")))});
 }
 
 QStringList SystemInformationTools()
@@ -40,9 +32,9 @@ bool RecordSystemInformationTool(const Registry &registry, const ProgramLauncher
     const auto machine = quint32(RegistryRoot::LocalMachine);
     QString recorded;
     if (GetKeyValue(registry, machine, kSysInfoPathKey, QStringLiteral("PATH"), recorded) &&
-        !launcher.findProgram(SplitCommandLine(recorded, launcher).value(0)).isEmpty())
+        !launcher.systemProgram(SplitCommandLine(recorded, launcher).value(0)).isEmpty())
         return true;
-    const QString tool = launcher.findFirst(SystemInformationTools());
+    const QString tool = launcher.firstSystemProgram(SystemInformationTools());
     if (tool.isEmpty() || !registry.canWrite(RegistryRoot::LocalMachine))
         return false;
     const std::optional<RegistryKey> path =

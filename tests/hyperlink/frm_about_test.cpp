@@ -9,6 +9,7 @@
 #include <QLibrary>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -39,6 +40,13 @@ class RecordingLauncher : public ProgramLauncher
             failed();
     }
     QString findProgram(const QString &name) const override { return programs.value(name); }
+    // Root's alone, unless another user could have put it in place.
+    QSet<QString> foreign;
+    QString systemProgram(const QString &name) const override
+    {
+        const QString path = findProgram(name);
+        return foreign.contains(path) ? QString() : path;
+    }
 };
 
 class AboutTest : public HalvexTest
@@ -144,6 +152,19 @@ TEST_F(AboutTest, WithoutAUsableLibraryTheBoxOpensWithoutLinksAndSaysWhyOnce)
                  ->setString({}, NO_ENTRY_LIBRARY);
          },
          "has no entry point DllGetClassObject"},
+        // Loaded by every About box and form designer of the user: another user's changes
+        // would run as this user.
+        {"library others may change",
+         [this](Registry &r) {
+             const QString copy = scratch.filePath("shared/libHalvex.so");
+             QDir().mkpath(QFileInfo(copy).absolutePath());
+             QFile::copy(HALVEX_LIBRARY, copy);
+             QFile::setPermissions(copy, QFile::permissions(copy) | QFile::WriteOther);
+             r.createKey(RegistryRoot::ClassesRoot,
+                         "CLSID\\" + kHalvexClassId.toString() + "\\InprocServer32")
+                 ->setString({}, copy);
+         },
+         "Other users can change"},
         {"garbage registry",
          [](Registry &r) {
              QFile file(r.fileOf(RegistryRoot::ClassesRoot));
@@ -309,12 +330,16 @@ TEST_F(AboutTest, SystemInfoStartsTheRecordedToolOrSaysItIsUnavailable)
     const QString plainFile = scratch.filePath("plain");
     QFile(plainFile).open(QIODevice::WriteOnly);
     const QString known = "/usr/bin/hardinfo"; // a tool the desktop has, found by name
+    const QString foreignTool = makeProgram("home/admin/bin/info");
+    const QString foreignFolder = QFileInfo(makeProgram("staged/MSINFO32.EXE")).absolutePath();
+    launcher->foreign << foreignTool << foreignFolder + "/MSINFO32.EXE";
     const struct {
         const char *name;
         QString path;     // first value, or none
         QString location; // second value, or none
         bool knownTool;   // whether the desktop has a known tool
         QStringList started;
+        bool knownForeign = false; // the known tool is another user's
     } cases[] = {
         {"first value names the tool", tool, folderWithExe, false, {tool}},
         {"first value with an argument",
@@ -334,9 +359,21 @@ TEST_F(AboutTest, SystemInfoStartsTheRecordedToolOrSaysItIsUnavailable)
         {"nothing recorded, a known tool installed", {}, {}, true, {known}},
         {"first value names no program, a known tool installed", plainFile, {}, true, {known}},
         {"the recorded tool before a known one", tool, {}, true, {tool}},
+        // Every user starts it: a program another user could have put there is not.
+        {"first value names another user's program", foreignTool, folderWithExe, false, {}},
+        {"first value names another user's program, a known tool installed",
+         foreignTool,
+         {},
+         true,
+         {known}},
+        {"second value names a folder with another user's tool", {}, foreignFolder, false, {}},
+        {"a known tool of another user's", {}, {}, true, {}, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        launcher->foreign.remove(known);
+        if (c.knownForeign)
+            launcher->foreign.insert(known);
         registry.deleteTree(RegistryRoot::LocalMachine, "SOFTWARE");
         launcher->programs.remove("hardinfo");
         if (c.knownTool)
@@ -380,6 +417,12 @@ TEST_F(AboutTest, InstallRecordsTheDesktopsSystemInformationTool)
     QString value;
     EXPECT_FALSE(GetKeyValue(registry, 0x80000002, kSysInfoPathKey, "PATH", value));
 
+    // Found first in the admin's own PATH: not what every user should run.
+    launcher->programs.insert("hardinfo2", "/home/admin/bin/hardinfo2");
+    launcher->foreign.insert("/home/admin/bin/hardinfo2");
+    EXPECT_FALSE(RecordSystemInformationTool(registry, *launcher));
+    EXPECT_FALSE(GetKeyValue(registry, 0x80000002, kSysInfoPathKey, "PATH", value));
+
     launcher->programs.insert("hardinfo", "/usr/bin/hardinfo");
     launcher->programs.insert("/usr/bin/hardinfo", "/usr/bin/hardinfo");
     registry.setReadOnly(RegistryRoot::LocalMachine, true);
@@ -394,6 +437,14 @@ TEST_F(AboutTest, InstallRecordsTheDesktopsSystemInformationTool)
     FrmAbout about(environment);
     about.StartSysInfo();
     EXPECT_EQ(launcher->started, QList<QStringList>{{"/usr/bin/hardinfo"}});
+
+    // A recorded program that is no longer root's alone is recorded anew.
+    launcher->foreign.insert("/usr/bin/hardinfo");
+    launcher->programs.insert("lshw-gtk", "/usr/sbin/lshw-gtk");
+    launcher->programs.insert("/usr/sbin/lshw-gtk", "/usr/sbin/lshw-gtk");
+    EXPECT_TRUE(RecordSystemInformationTool(registry, *launcher));
+    ASSERT_TRUE(GetKeyValue(registry, 0x80000002, kSysInfoPathKey, "PATH", value));
+    EXPECT_EQ(value, "/usr/sbin/lshw-gtk");
 }
 
 TEST_F(AboutTest, StartRegistersTheLibraryBesideTheProgramWhenNotRegistered)
@@ -460,6 +511,55 @@ TEST_F(AboutTest, EnterPressesTheFocusedButton)
             EXPECT_EQ(told->text(), "System Information Is Unavailable At This Time");
         }
         EXPECT_EQ(about.isVisible(), !c.closes);
+    }
+}
+
+// The program's own library wins over whatever was registered before (a staging tree's, say,
+// that anyone may make again once it is gone); none that others may change is registered.
+TEST_F(AboutTest, StartRegistersTheProgramsOwnLibraryAndNoneOthersMayChange)
+{
+    const QString bin = scratch.filePath("install/bin");
+    const QString own = bin + "/libHalvex.so";
+    QDir().mkpath(bin);
+    ASSERT_TRUE(QFile::copy(HALVEX_LIBRARY, own));
+    const QString other = HALVEX_LIBRARY;
+    const QString elsewhere = scratch.filePath("elsewhere");
+    const auto fileMode =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    const auto folderMode = fileMode | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    const struct {
+        const char *name;
+        QString registered; // before the start
+        QString programFolder;
+        QFileDevice::Permissions fileAdds;   // to the program's own library
+        QFileDevice::Permissions folderAdds; // to its folder
+        bool registers;
+        QString registeredAfter;
+    } cases[] = {
+        {"another library registered", other, bin, {}, {}, true, own},
+        {"its own registered", own, bin, {}, {}, true, own},
+        {"group may write its own", other, bin, QFile::WriteGroup, {}, false, other},
+        {"others may write its own", other, bin, QFile::WriteOther, {}, false, other},
+        {"others may write its folder", other, bin, {}, QFile::WriteOther, false, other},
+        {"none of its own, a safe one registered", other, elsewhere, {}, {}, true, other},
+        {"none of its own, others may write the registered one",
+         own,
+         elsewhere,
+         QFile::WriteOther,
+         {},
+         false,
+         own},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QFile::setPermissions(own, fileMode | c.fileAdds));
+        ASSERT_TRUE(QFile::setPermissions(bin, folderMode | c.folderAdds));
+        registry
+            .createKey(RegistryRoot::ClassesRoot,
+                       "CLSID\\" + kHalvexClassId.toString() + "\\InprocServer32")
+            ->setString({}, c.registered);
+        EXPECT_EQ(RegisterHalvexLibrary(registry, c.programFolder).isEmpty(), c.registers);
+        EXPECT_EQ(host.libraryOf(kHalvexClassId), c.registeredAfter);
     }
 }
 

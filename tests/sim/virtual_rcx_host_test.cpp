@@ -4,10 +4,16 @@
 #include "sim_test_support.h"
 #include "virtual_rcx_host.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -141,6 +147,72 @@ TEST(VirtualRcxHost, StartFailsClearlyAndStopIsIdempotent)
     EXPECT_TRUE(error.contains("/nonexistent-folder/trace.txt")) << error.toStdString();
     host.stop();
     host.stop();
+}
+
+// At a path others may write (/tmp) the trace is not a way into another file: a link there is
+// not followed, another user's file is left as it is, and a FIFO does not hold the start up.
+TEST(VirtualRcxHost, TraceIsWrittenOnlyIntoTheUsersOwnRegularFile)
+{
+    QTemporaryDir dir;
+    const QString victim = dir.filePath("victim");
+    const QString trace = dir.filePath("trace");
+    const auto makeVictim = [&] {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("keep me\n");
+    };
+    const struct {
+        const char *name;
+        std::function<void()> make; // what is at the trace's path before the start
+        const char *why;            // nullptr: the trace is written
+        bool needsRoot = false;
+    } cases[] = {
+        {"nothing", [] {}, nullptr},
+        {"the user's own old trace", [&] { QFile::copy(victim, trace); }, nullptr},
+        {"a link to the user's file", [&] { QFile::link(victim, trace); }, "symbolic link"},
+        {"a link to nothing yet", [&] { QFile::link(dir.filePath("new"), trace); },
+         "symbolic link"},
+        {"a FIFO", [&] { ::mkfifo(QFile::encodeName(trace).constData(), 0600); }, "Cannot write"},
+        {"a folder", [&] { QDir().mkdir(trace); }, "Cannot write"},
+        {"another user's file",
+         [&] {
+             QFile::copy(victim, trace);
+             ASSERT_EQ(::chown(QFile::encodeName(trace).constData(), 4242, 4242), 0);
+         },
+         "belongs to another user", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue; // only root can give a file away
+        QFile::remove(trace);
+        QDir().rmdir(trace);
+        makeVictim();
+        c.make();
+        const QFileInfo before(trace);
+        SimOptions o;
+        o.fastClock = true;
+        o.tracePath = trace;
+        VirtualRcxHost host(o);
+        QString error;
+        EXPECT_EQ(host.start(&error), c.why == nullptr) << error.toStdString();
+        if (c.why) {
+            EXPECT_TRUE(error.contains(QLatin1String(c.why))) << error.toStdString();
+            if (before.isFile() || before.isSymLink()) {
+                EXPECT_EQ(before.size(), QFileInfo(trace).size());
+            }
+        } else {
+            QFile written(trace);
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            EXPECT_FALSE(written.readAll().contains("keep me"));
+        }
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("new")));
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "keep me\n");
+        host.stop();
+    }
+    QFile::remove(trace);
 }
 
 } // namespace

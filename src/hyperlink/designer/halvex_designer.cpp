@@ -165,18 +165,14 @@ QString HalvexDesignerPlugin::domXml() const
 
 QWidget *HalvexDesignerPlugin::createWidget(QWidget *parent)
 {
+    // The library installed with this plugin, found from its folder first (the install's own
+    // layout), then at the configured place, rather than whatever was registered before.
+    RegisterOwnLibrary(
+        m_registry, kHalvexClassId, kHalvexProgId,
+        {QDir::cleanPath(PluginFolder().filePath(QStringLiteral(HALVEX_LIBRARY_FROM_PLUGIN))),
+         QStringLiteral(HALVEX_INSTALLED_LIBRARY)});
     ComponentHost host(m_registry);
     auto control = host.create<HalvexControl>(kHalvexClassId);
-    // Not registered yet: the installed library registers itself, found from this plugin's
-    // folder first (the install's own layout), then at the configured place.
-    for (const QString &library :
-         {PluginFolder().filePath(QStringLiteral(HALVEX_LIBRARY_FROM_PLUGIN)),
-          QStringLiteral(HALVEX_INSTALLED_LIBRARY)}) {
-        if (control || !QFileInfo(library).isFile())
-            continue;
-        if (RegisterComponentLibrary(QDir::cleanPath(library)).isEmpty())
-            control = host.create<HalvexControl>(kHalvexClassId);
-    }
     if (!control)
         return new QLabel(QStringLiteral("Halvex: ") + host.why(), parent);
 

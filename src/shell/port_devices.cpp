@@ -1,6 +1,5 @@
 #include "shell/port_devices.h"
 
-#include "rcx/byte_pipe.h"
 #include "rcx/port_map.h"
 
 #include <QFileInfo>
@@ -14,7 +13,7 @@ QString PortChoiceDescription(int index)
     if (target == QLatin1String(rcx::kVirtualPort))
         return port + QStringLiteral("the virtual RCX built into this program (no tower needed)");
     QString device;
-    if (rcx::towerKindForPath(target) == rcx::TowerKind::Usb)
+    if (rcx::isUsbTower(target) || target.contains(QLatin1String("legousbtower")))
         device = QStringLiteral("USB infrared tower at %1").arg(target);
     else if (target.startsWith(QLatin1String("/dev/ttyUSB")))
         device = QStringLiteral("serial infrared tower on a USB serial adapter at %1").arg(target);

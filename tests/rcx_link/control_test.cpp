@@ -4,6 +4,7 @@
 #include "rcx/assembler.h"
 #include "rcx/infrared_control.h"
 #include "rcx/opcodes.h"
+#include "rcx/port_backend.h"
 #include "rcx/port_map.h"
 #include "rcx/rcx_link.h"
 #include "virtual_port.h"

@@ -236,14 +236,14 @@ TEST_F(PortCommandsTest, AutomaticLeavesDefaultSerialDevicesClosed)
 // Another program holds the tower: the text says so, whichever way the port was chosen.
 TEST_F(PortCommandsTest, ATowerHeldByAnotherProgramIsNamedSo)
 {
-    for (const QString comPort : {QStringLiteral("2"), QStringLiteral("0")}) {
-        SCOPED_TRACE(comPort.toStdString());
-        load(comPort);
+    for (const char *comPort : {"2", "0"}) {
+        SCOPED_TRACE(comPort);
+        load(QLatin1String(comPort));
         control.heldElsewhere = true;
         control.setOpenResult(false);
         control.statusAtOpen.clear();
         run("mnuPortInitialize");
-        if (comPort == QLatin1String("2"))
+        if (QLatin1String(comPort) == QLatin1String("2"))
             EXPECT_EQ(window->statusText(), "Port in use by another program (COM2)");
         else
             EXPECT_EQ(control.statusAtOpen.value(1), "Port in use by another program (COM1)");

@@ -7,7 +7,8 @@
 QString PortChoiceDescription(int index)
 {
     if (index == 0)
-        return QStringLiteral("Automatic: Initialize tries COM1 to COM4 in turn");
+        return QStringLiteral("Automatic: Initialize tries COM1 to COM4 in turn, leaving out a "
+                              "default serial device where no RCX has answered yet");
     const QString target = rcx::portMapEntry(index);
     const QString port = QStringLiteral("COM%1: ").arg(index);
     if (target == QLatin1String(rcx::kVirtualPort))

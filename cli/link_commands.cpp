@@ -100,10 +100,15 @@ QString Initialize(InfraredControl &control, const Target &target)
                                  ? QList<int>{target.port ? target.port : 1}
                                  : QList<int>{1, 2, 3, 4};
     for (int port : ports) {
+        // The search opens no default serial device the user has not chosen.
+        if (ports.size() > 1 && !control.automaticMayTry(port))
+            continue;
         control.setSerialPortNumber(port);
         if (!control.openCommunication()) {
-            Status("Error: Can't open port "_L1 + PortText(control) + ": "_L1 +
-                   control.openError());
+            Status(control.portHeldElsewhere()
+                       ? "Port in use by another program "_L1 + PortText(control)
+                       : "Error: Can't open port "_L1 + PortText(control) + ": "_L1 +
+                             control.openError());
             continue;
         }
         const QString version = control.versionText();
@@ -248,7 +253,7 @@ int ParseCommand(QStringList args, bool download, Target &target, ObriArgs &rest
 // (Automatic searches all four).
 void Prepare(InfraredControl &control, Target &target)
 {
-    control.setDeviceOverride(target.device, rcx::towerKindForPath(target.device));
+    control.setDeviceOverride(target.device);
     if (!target.port && target.device.isEmpty()) {
         SettingsStore store;
         const int stored = AppSettings(store).comPort().value_or(0);
@@ -335,7 +340,8 @@ int Firmware(const QStringList &args)
     if (Initialize(control, target).isEmpty())
         return kExitLink;
     DownloadWatch watch(control);
-    control.downloadFirmware(options.files.first());
+    // The image checked above is the one sent: the file is read once.
+    control.downloadFirmwareImage(image);
     watch.announce(u"Downloading firmware..."_s);
     if (!watch.wait())
         return kExitLink;

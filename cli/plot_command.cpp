@@ -3,8 +3,7 @@
 #include "obri_args.h"
 
 #include "arm/timeline.h"
-
-#include <QSaveFile>
+#include "platform/whole_file.h"
 
 using namespace Qt::StringLiterals;
 
@@ -28,10 +27,8 @@ int RunPlotCommand(const QStringList &args)
         PrintError(error);
         return kExitUsage;
     }
-    QSaveFile out(parsed->output);
-    if (!out.open(QIODevice::WriteOnly) || out.write(arm::TimelineSvg(run, parsed->wiring)) < 0 ||
-        !out.commit()) {
-        PrintError(u"cannot write %1: %2"_s.arg(parsed->output, out.errorString()));
+    if (!WriteWholeFile(parsed->output, arm::TimelineSvg(run, parsed->wiring), &error)) {
+        PrintError(u"cannot write %1: %2"_s.arg(parsed->output, error));
         return 1;
     }
     return 0;

@@ -1,10 +1,13 @@
 // The checker, and for what it accepts the compiler and the byte-code assembler, on any
-// text. The first byte picks the motor wiring; NUL bytes separate the tasks.
+// text. The first byte picks the motor wiring; the rest is UTF-16 (every character, lone
+// surrogates too), with NUL characters separating the tasks.
 #include "document/task_table.h"
 #include "language/checker.h"
 #include "language/compiler.h"
 #include "rcx/bytecode_recorder.h"
 #include "rcx/listing.h"
+
+#include <QStringList>
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,11 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     wiring.ArmInv = pick & 0x40;
     wiring.BaseInv = pick & 0x80;
 
-    const QList<QByteArray> texts =
-        QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1)).split('\0');
+    QString text((qsizetype(size) - 1) / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        text[i] = QChar(char16_t(data[1 + 2 * i] | data[2 + 2 * i] << 8));
+    const QStringList texts = text.split(QChar());
     TaskTable table;
     for (int n = 1; n <= kSlotCount && n <= texts.size(); ++n)
-        table.Tasks(n) = {QStringLiteral("T%1").arg(n - 1), QString::fromLatin1(texts[n - 1])};
+        table.Tasks(n) = {QStringLiteral("T%1").arg(n - 1), texts[n - 1]};
     if (CheckProgram(table, wiring) != kCorrect)
         return 0;
     ByteCodeRecorder recorder;

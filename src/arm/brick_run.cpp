@@ -1,6 +1,6 @@
 #include "arm/brick_run.h"
 
-#include <QFile>
+#include "platform/whole_file.h"
 
 #include <algorithm>
 #include <string_view>
@@ -179,20 +179,14 @@ bool TraceReader::feedLine(QByteArrayView bytes, BrickRun &run, QString *error)
 
 bool ReadTraceFile(const QString &path, BrickRun &run, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    QString why;
+    if (!ReadWholeFile(path, kMaxTraceBytes, QStringLiteral("a trace"), &bytes, &why)) {
         if (error)
-            *error = QStringLiteral("cannot read the trace %1: %2").arg(path, file.errorString());
+            *error = QStringLiteral("cannot read the trace %1: %2").arg(path, why);
         return false;
     }
     TraceReader reader;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = QStringLiteral("cannot read the trace %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    QString why;
     if (reader.feed(bytes, run, &why) && reader.finish(run, &why))
         return true;
     if (error)

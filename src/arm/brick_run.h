@@ -68,6 +68,9 @@ class TraceReader
     qint64 m_line = 0;
 };
 
+// Far more than hours of a run write; keeps a stray huge file from exhausting memory.
+constexpr qint64 kMaxTraceBytes = 256 * 1024 * 1024;
+
 // Reads a whole trace file; false with `error` set (naming the file) when it cannot be read
 // or holds a malformed line.
 bool ReadTraceFile(const QString &path, BrickRun &run, QString *error);

@@ -1,6 +1,7 @@
 #include "arm/run_sources.h"
 
 #include "brick_listeners.h"
+#include "platform/whole_file.h"
 
 #include <QFile>
 
@@ -122,15 +123,14 @@ TraceFollower::Result TraceFollower::poll(BrickRun &run, QString *error)
 
 bool TraceFollower::readFrom(qint64 offset, BrickRun &run, QString *error)
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset)) {
+    QByteArray bytes;
+    QString why;
+    if (!ReadWholeFile(m_path, kMaxTraceBytes, QStringLiteral("a trace"), &bytes, &why, offset)) {
         if (error)
-            *error = QStringLiteral("Cannot read the trace %1: %2").arg(m_path, file.errorString());
+            *error = QStringLiteral("Cannot read the trace %1: %2").arg(m_path, why);
         return false;
     }
-    const QByteArray bytes = file.readAll();
     m_offset = offset + bytes.size();
-    QString why;
     if (m_reader.feed(bytes, run, &why))
         return true;
     if (error)

@@ -1,10 +1,9 @@
 #include "document/program_file.h"
 
 #include "document/cp1252.h"
+#include "platform/whole_file.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -140,12 +139,8 @@ bool WriteProgramFile(const QString &path, const TaskTable &table, QString *erro
         SetError(error, u"Cannot save %1: %2"_s.arg(Quoted(path), reason));
         return false;
     }
-    QSaveFile file(path);
-    // flush() before commit(): a short write (disk full, file size limit) only shows there,
-    // and commit() would otherwise put the cut-off file in place of the old one.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-        file.error() != QFileDevice::NoError || !file.commit()) {
-        SetError(error, u"Cannot save %1: %2"_s.arg(Quoted(path), file.errorString()));
+    if (!WriteWholeFile(path, bytes, &reason)) {
+        SetError(error, u"Cannot save %1: %2"_s.arg(Quoted(path), reason));
         return false;
     }
     return true;
@@ -221,23 +216,10 @@ bool ReadProgramFile(const QString &path, TaskTable &table, QString *error,
         SetError(error, u"Cannot open %1: %2."_s.arg(Quoted(path), reason));
         return false;
     };
-    const QFileInfo info(path);
-    if (info.isDir())
-        return fail(u"it is a folder, not a program file"_s);
-    // A pipe or a device could block the read forever or never end.
-    if (info.exists() && !info.isFile())
-        return fail(u"it is not a regular file"_s);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
-    if (file.size() > kMaxFileSize)
-        return fail(u"it is too large for a program file (%1 bytes)"_s.arg(file.size()));
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
-    if (file.error() != QFileDevice::NoError)
-        return fail(file.errorString());
-    if (bytes.size() > kMaxFileSize)
-        return fail(u"it is too large for a program file"_s);
+    QByteArray bytes;
     QString reason;
+    if (!ReadWholeFile(path, kMaxFileSize, u"a program file"_s, &bytes, &reason))
+        return fail(reason);
     if (!ParseProgramFile(bytes, table, &reason, startLines))
         return fail(reason);
     return true;

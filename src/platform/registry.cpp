@@ -1,5 +1,7 @@
 #include "platform/registry.h"
 
+#include "platform/whole_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +9,6 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QMap>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QtEndian>
@@ -130,11 +131,8 @@ class RootFile
             keys.insert(entry.path, values);
         }
         const QJsonObject root{{QStringLiteral("format"), kFormat}, {QStringLiteral("keys"), keys}};
-        QSaveFile out(m_file);
-        if (!out.open(QIODevice::WriteOnly))
-            return false;
-        out.write(QJsonDocument(root).toJson());
-        if (!out.commit())
+        QString reason;
+        if (!WriteWholeFile(m_file, QJsonDocument(root).toJson(), &reason))
             return false;
         m_damaged = false;
         return true;

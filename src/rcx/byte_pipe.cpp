@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
@@ -15,11 +17,6 @@
 
 namespace rcx
 {
-
-TowerKind towerKindForPath(const QString &path)
-{
-    return path.contains(QLatin1String("legousbtower")) ? TowerKind::Usb : TowerKind::Serial;
-}
 
 namespace
 {
@@ -80,8 +77,8 @@ bool controlsASession(dev_t device)
     return false;
 }
 
-// Why `fd` is no tower of `kind`, empty when it may be one.
-QString refusal(int fd, TowerKind kind)
+// Why `fd` is no tower, empty when it may be one; `kind` is then the device's.
+QString refusal(int fd, std::optional<TowerKind> expected, TowerKind *kind)
 {
     struct stat st {
     };
@@ -89,12 +86,23 @@ QString refusal(int fd, TowerKind kind)
         return QString::fromLocal8Bit(strerror(errno));
     if (!S_ISCHR(st.st_mode))
         return QStringLiteral("not a device");
-    if (kind == TowerKind::Usb)
-        return QString();
-    if (!isatty(fd))
+    const bool terminal = isatty(fd);
+    *kind = expected.value_or(terminal ? TowerKind::Serial : TowerKind::Usb);
+    if (*kind == TowerKind::Serial && !terminal)
         return QStringLiteral("not a serial port");
-    if (controlsASession(st.st_rdev))
+    if (terminal && controlsASession(st.st_rdev))
         return QStringLiteral("a terminal in use by another program");
+    return QString();
+}
+
+// Holds the tower for this pipe alone: another open of a held terminal fails (for all but
+// the superuser), and every program that talks to towers takes the lock.
+QString holdExclusively(int fd)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? kTowerInUse : QString::fromLocal8Bit(strerror(errno));
+    if (isatty(fd) && ::ioctl(fd, TIOCEXCL) != 0)
+        return QString::fromLocal8Bit(strerror(errno));
     return QString();
 }
 
@@ -106,19 +114,26 @@ bool BytePipe::open(QString *error)
     const QByteArray native = m_path.toLocal8Bit();
     const int fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        *error = QString::fromLocal8Bit(strerror(errno));
+        // A terminal another program holds with TIOCEXCL refuses the open itself.
+        *error = errno == EBUSY ? kTowerInUse : QString::fromLocal8Bit(strerror(errno));
         return false;
     }
-    if (const QString why = refusal(fd, m_kind); !why.isEmpty()) {
+    TowerKind kind = m_kind;
+    QString why = refusal(fd, m_expected, &kind);
+    if (why.isEmpty())
+        why = holdExclusively(fd);
+    if (!why.isEmpty()) {
         *error = why;
         ::close(fd);
         return false;
     }
+    m_kind = kind;
     termios saved{};
     const bool terminal = m_kind == TowerKind::Serial && tcgetattr(fd, &saved) == 0;
     if (m_kind == TowerKind::Serial && !configureSerial(fd, error)) {
         if (terminal)
             tcsetattr(fd, TCSANOW, &saved);
+        ::ioctl(fd, TIOCNXCL);
         ::close(fd);
         return false;
     }
@@ -134,6 +149,9 @@ void BytePipe::close()
         if (m_savedTerminal.size() == qsizetype(sizeof(termios)))
             tcsetattr(m_fd, TCSANOW,
                       reinterpret_cast<const termios *>(m_savedTerminal.constData()));
+        // The exclusive mark stays with the terminal, not the descriptor.
+        if (isatty(m_fd))
+            ::ioctl(m_fd, TIOCNXCL);
         ::close(m_fd);
     }
     m_fd = -1;

@@ -1,33 +1,43 @@
 // Byte pipes to an infrared tower: the serial tower on a tty (2400 baud 8O1, raw, hears its
 // own transmission) and the USB tower's character device (no termios, no echo, chunked
-// reads). Both are plain file descriptors; the virtual RCX is reached through its pty.
+// reads). Both are plain file descriptors; the virtual RCX is reached through its pty. The
+// kind comes from the opened device, whatever its name: a terminal is a serial tower, any
+// other character device the USB tower. A pipe holds its tower alone.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace rcx
 {
 
 enum class TowerKind { Serial, Usb };
 
-// Picks the tower kind from a device path: the legousbtower nodes are USB, the rest serial.
-TowerKind towerKindForPath(const QString &path);
+// Why an open failed when another program holds the tower.
+inline const QString kTowerInUse = QStringLiteral("in use by another program");
 
 class BytePipe
 {
   public:
     enum class ReadStatus { Data, Timeout, Closed };
 
-    BytePipe(QString path, TowerKind kind) : m_path(std::move(path)), m_kind(kind) {}
+    // `kind`: how to talk to the device (a pseudo-terminal standing in for either tower);
+    // without it the opened device decides. A serial tower must be a terminal.
+    explicit BytePipe(QString path, std::optional<TowerKind> kind = std::nullopt)
+        : m_path(std::move(path)), m_expected(kind), m_kind(kind.value_or(TowerKind::Serial))
+    {
+    }
     ~BytePipe() { close(); }
     BytePipe(const BytePipe &) = delete;
     BytePipe &operator=(const BytePipe &) = delete;
 
-    // Opens only what can be a tower: a character device, and for the serial kind a terminal
-    // that is no session's controlling terminal (a reused pseudo-terminal may be a shell's).
+    // Opens only what can be a tower: a character device, and when it is a terminal one that
+    // is no session's controlling terminal (a reused pseudo-terminal may be a shell's). The
+    // tower is then held exclusively (TIOCEXCL on a terminal, a flock on any device); when
+    // another program holds it the open fails with kTowerInUse and nothing is sent.
     bool open(QString *error);
     // Gives a terminal back its settings from before open.
     void close();
@@ -49,7 +59,8 @@ class BytePipe
 
   private:
     QString m_path;
-    TowerKind m_kind;
+    std::optional<TowerKind> m_expected;
+    TowerKind m_kind; // the given kind until open, then the one talked
     int m_fd = -1;
     QByteArray m_savedTerminal; // the termios found at open, empty when not a terminal
 };

@@ -1,8 +1,10 @@
 #include "rcx/firmware_image.h"
 
-#include <QFile>
+#include "platform/whole_file.h"
+
 #include <QFileInfo>
 
+#include <iterator>
 #include <map>
 
 namespace rcx
@@ -14,6 +16,28 @@ namespace
 constexpr uint32_t kLowest = 0x8000;
 constexpr uint32_t kBeyond = 0xf000;
 constexpr int kChecksumSpan = 0x4c00;
+// S-records of the whole memory take some 80 KB; leave room for comments and long records.
+constexpr qint64 kMaxFileBytes = 1024 * 1024;
+
+// Why a data record of `size` bytes at `address` cannot join `chunks`: outside the brick's
+// memory, or over bytes an earlier record already gave. Empty when it fits.
+QString placementFault(const std::map<uint32_t, QByteArray> &chunks, uint32_t address,
+                       qsizetype size)
+{
+    const uint64_t end = uint64_t(address) + uint64_t(size);
+    if (address < kLowest || end > kBeyond)
+        return QStringLiteral("address %1 out of bounds (the firmware's memory is 8000-efff)")
+            .arg(address, 4, 16);
+    const auto next = chunks.lower_bound(address);
+    if (next != chunks.end() && next->first < end)
+        return QStringLiteral("address %1 overlaps an earlier record").arg(address, 4, 16);
+    if (next != chunks.begin()) {
+        const auto before = std::prev(next);
+        if (uint64_t(before->first) + uint64_t(before->second.size()) > address)
+            return QStringLiteral("address %1 overlaps an earlier record").arg(address, 4, 16);
+    }
+    return QString();
+}
 
 // Address width in bytes by record type; 0 for types we do not know.
 int addressBytes(char type)
@@ -83,9 +107,11 @@ bool parseFirmwareImage(const QByteArray &text, FirmwareImage *image, QString *e
         case '1':
         case '2':
         case '3':
-            if (address < kLowest || address + payload.size() > kBeyond)
-                return fail(QStringLiteral("address %1 out of bounds").arg(address, 4, 16));
-            chunks[address].append(payload);
+            if (const QString fault = placementFault(chunks, address, payload.size());
+                !fault.isEmpty())
+                return fail(fault);
+            if (!payload.isEmpty())
+                chunks.emplace(address, payload);
             break;
         case '7':
         case '8':
@@ -99,6 +125,11 @@ bool parseFirmwareImage(const QByteArray &text, FirmwareImage *image, QString *e
     }
     if (chunks.empty()) {
         *error = QStringLiteral("image contains no data");
+        return false;
+    }
+    if (haveEntry && (entry < kLowest || entry >= kBeyond)) {
+        *error = QStringLiteral("entry address %1 lies outside the firmware's memory (8000-efff)")
+                     .arg(entry, 4, 16);
         return false;
     }
     const uint32_t start = chunks.begin()->first;
@@ -120,13 +151,13 @@ bool parseFirmwareImage(const QByteArray &text, FirmwareImage *image, QString *e
 
 bool readFirmwareFile(const QString &path, FirmwareImage *image, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), file.errorString());
+    QByteArray text;
+    QString why;
+    if (!ReadWholeFile(path, kMaxFileBytes, QStringLiteral("a firmware file"), &text, &why)) {
+        *error = QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), why);
         return false;
     }
-    QString why;
-    if (!parseFirmwareImage(file.readAll(), image, &why)) {
+    if (!parseFirmwareImage(text, image, &why)) {
         *error = QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), why);
         return false;
     }

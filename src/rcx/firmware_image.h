@@ -19,8 +19,9 @@ struct FirmwareImage {
     uint16_t checksum() const;
 };
 
-// Parses S-record text (S0 header, S1/S2/S3 data, S5 count, S7/S8/S9 entry). Addresses must
-// lie in 0x8000..0xefff. On failure returns false and a reason naming the line.
+// Parses S-record text (S0 header, S1/S2/S3 data, S5 count, S7/S8/S9 entry). Every record's
+// bytes and the entry address must lie in 0x8000..0xefff, and no two records may give the
+// same byte. On failure returns false and a reason naming the line.
 bool parseFirmwareImage(const QByteArray &text, FirmwareImage *image, QString *error);
 bool readFirmwareFile(const QString &path, FirmwareImage *image, QString *error);
 

@@ -54,7 +54,7 @@ InfraredControl::~InfraredControl()
     m_backends.clear();
 }
 
-void InfraredControl::setDeviceOverride(const QString &path, rcx::TowerKind kind)
+void InfraredControl::setDeviceOverride(const QString &path, std::optional<rcx::TowerKind> kind)
 {
     m_override = path;
     m_overrideKind = kind;
@@ -180,6 +180,16 @@ bool InfraredControl::isBuiltInVirtual(int port) const
     return m_override.isEmpty() && rcx::hasPortBackend(rcx::portMapEntry(port));
 }
 
+bool InfraredControl::automaticMayTry(int port) const
+{
+    return !m_override.isEmpty() || rcx::automaticMayTry(port);
+}
+
+bool InfraredControl::portHeldElsewhere() const
+{
+    return m_openError == rcx::kTowerInUse;
+}
+
 bool InfraredControl::switchOnBuiltInVirtual()
 {
     if (!isBuiltInVirtual(m_port))
@@ -188,7 +198,7 @@ bool InfraredControl::switchOnBuiltInVirtual()
     return it != m_backends.end() && it->second->pressOnButton();
 }
 
-QString InfraredControl::resolveDevice(rcx::TowerKind *kind, QString *error)
+QString InfraredControl::resolveDevice(std::optional<rcx::TowerKind> *kind, QString *error)
 {
     if (!m_override.isEmpty()) {
         *kind = m_overrideKind;
@@ -199,8 +209,8 @@ QString InfraredControl::resolveDevice(rcx::TowerKind *kind, QString *error)
     if (it == m_backends.end()) {
         std::unique_ptr<rcx::PortBackend> backend = rcx::makePortBackend(entry);
         if (!backend) {
-            *kind = rcx::towerKindForPath(entry);
-            return entry; // a device path
+            *kind = std::nullopt;
+            return entry; // a device path: the device says which tower
         }
         it = m_backends.emplace(entry, std::move(backend)).first;
     }
@@ -211,7 +221,7 @@ QString InfraredControl::resolveDevice(rcx::TowerKind *kind, QString *error)
 bool InfraredControl::openCommunication()
 {
     QString error;
-    rcx::TowerKind kind = rcx::TowerKind::Serial;
+    std::optional<rcx::TowerKind> kind;
     const QString path = resolveDevice(&kind, &error);
     if (path.isEmpty()) {
         m_openError = error.isEmpty() ? QStringLiteral("no device for this port") : error;
@@ -294,13 +304,17 @@ bool InfraredControl::rcxFound()
 
 QString InfraredControl::versionText()
 {
-    return ask<QString>(
+    const QString version = ask<QString>(
         [](LinkSession &s) {
             rcx::RcxLink *link = rcx::liveLink(s);
             rcx::Versions v;
             return link && link->versions(&v).ok() ? v.text() : QString();
         },
         QString(), queryBudgetMs(6, 8));
+    // A tower answered here: the automatic search may open this device from now on.
+    if (!version.isEmpty() && m_override.isEmpty() && !isBuiltInVirtual(m_port))
+        rcx::rememberTowerAt(m_devicePath);
+    return version;
 }
 
 bool InfraredControl::probeSlot(int slot)

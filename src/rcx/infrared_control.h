@@ -20,6 +20,7 @@
 namespace rcx
 {
 struct AssembledTask;
+struct FirmwareImage;
 class LinkWorker;
 class ProgramAssembler;
 class TaskAssembler;
@@ -37,7 +38,8 @@ class InfraredControl : public RcxControl
     ~InfraredControl() override;
 
     // Talks to `path` whatever the port number says (obri --device); empty: use the port map.
-    void setDeviceOverride(const QString &path, rcx::TowerKind kind = rcx::TowerKind::Serial);
+    // Without `kind` the opened device decides.
+    void setDeviceOverride(const QString &path, std::optional<rcx::TowerKind> kind = std::nullopt);
     // Largest Transfer data block for task downloads.
     void setTaskBlockSize(int bytes);
     // Lets events run until every queued operation has finished, at most `timeoutMs`.
@@ -51,6 +53,8 @@ class InfraredControl : public RcxControl
     // Selects program `slot` on the brick now; true when it answered, which only firmware
     // does. A program download right after it does not select again.
     bool probeSlot(int slot);
+    // Downloads an image already read (downloadFirmware reads the file first).
+    void downloadFirmwareImage(const rcx::FirmwareImage &image);
     // Reports progress of the running download (bytes done, bytes in all), on this thread.
     void setProgressHandler(std::function<void(qint64, qint64)> handler);
 
@@ -84,6 +88,8 @@ class InfraredControl : public RcxControl
     void programComplete() override;
     void abandonProgram() override;
     bool isBuiltInVirtual(int port) const override;
+    bool automaticMayTry(int port) const override;
+    bool portHeldElsewhere() const override;
     void whenReached(std::function<void()> reached) override;
     bool switchOnBuiltInVirtual() override;
 
@@ -114,13 +120,13 @@ class InfraredControl : public RcxControl
     void programStepFinished(int generation, const rcx::LinkFault &f, bool task);
     void reportError(int number, const QString &text);
     void reportProgress(qint64 done, qint64 total);
-    QString resolveDevice(rcx::TowerKind *kind, QString *error);
+    QString resolveDevice(std::optional<rcx::TowerKind> *kind, QString *error);
     qint64 outstandingMs() const;
     void settle(int connection, qint64 estimate);
 
     int m_port = 1;
     QString m_override;
-    rcx::TowerKind m_overrideKind = rcx::TowerKind::Serial;
+    std::optional<rcx::TowerKind> m_overrideKind;
     QString m_devicePath;
     QString m_openError;
     int m_taskBlock;

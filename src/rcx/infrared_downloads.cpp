@@ -175,13 +175,19 @@ void InfraredControl::programStepFinished(int generation, const LinkFault &f, bo
 
 void InfraredControl::downloadFirmware(const QString &path)
 {
-    sendHeldProgram();
     rcx::FirmwareImage image;
     QString error;
     if (!rcx::readFirmwareFile(path, &image, &error)) {
+        sendHeldProgram();
         reportError(LinkFault::FirmwareFile, error);
         return;
     }
+    downloadFirmwareImage(image);
+}
+
+void InfraredControl::downloadFirmwareImage(const rcx::FirmwareImage &image)
+{
+    sendHeldProgram();
     const qint64 estimate = rcx::RcxLink::estimateFirmwareMs(int(image.data.size()));
     m_queuedMs += estimate;
     QMetaObject::invokeMethod(

@@ -111,6 +111,16 @@ class RcxControl : public QObject
         Q_UNUSED(port);
         return false;
     }
+    // No member of the control: whether the automatic search may open port `port` (1-4). A
+    // device that may not be a tower is opened only when the user chooses its port.
+    virtual bool automaticMayTry(int port) const
+    {
+        Q_UNUSED(port);
+        return true;
+    }
+    // No member of the control: the last open communication failed because another program
+    // holds the port's tower.
+    virtual bool portHeldElsewhere() const { return false; }
     // No member of the control: presses the On-Off button of the built-in virtual RCX the
     // port number leads to, waking it when it was switched off. False when the port leads
     // elsewhere or that brick has not started.

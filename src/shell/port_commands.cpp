@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QScopeGuard>
+#include <QStringList>
 #include <QTimer>
 
 #include <cmath>
@@ -250,7 +251,7 @@ void PortCommands::initialize()
             m_control.setSerialPortNumber(*m_chosenPort);
         m_chosenPort.reset();
         if (!m_control.openCommunication()) {
-            m_window.setStatusText(portText(u"Error: Can't open port "_s));
+            m_window.setStatusText(openFailureText());
             m_window.SetupNoRCX();
             return;
         }
@@ -275,13 +276,18 @@ void PortCommands::initialize()
         anyVirtual = anyVirtual || m_control.isBuiltInVirtual(port);
     std::optional<int> towerPort;
     bool virtualSilent = false; // the built-in virtual RCX opened but did not answer
+    QStringList passedOver;     // default serial devices, opened only when chosen
     for (const bool virtualPass : {false, true}) {
         for (int port = 1; port <= kPortCount && !m_stopRequested; ++port) {
             if (m_control.isBuiltInVirtual(port) != virtualPass || (virtualPass && towerPort))
                 continue;
+            if (!m_control.automaticMayTry(port)) {
+                passedOver << u"COM%1"_s.arg(port);
+                continue;
+            }
             m_control.setSerialPortNumber(port);
             if (!m_control.openCommunication()) {
-                m_window.setStatusText(portText(u"Error: Can't open port "_s));
+                m_window.setStatusText(openFailureText());
                 LetWindowPaint();
                 m_window.SetupNoRCX();
                 continue;
@@ -306,9 +312,18 @@ void PortCommands::initialize()
         closeLink();
         m_control.setSerialPortNumber(*towerPort);
     }
-    m_window.setStatusText(portText(u"Error: Can't find port and/or RCX "_s) +
-                           (virtualSilent ? switchOnHint() : QString()));
+    QString hint = virtualSilent ? switchOnHint() : QString();
+    if (!passedOver.isEmpty())
+        hint += u" - not searched: %1 (a serial port is tried once chosen under Port > Select "
+                u"Com Port)"_s.arg(passedOver.join(u", "_s));
+    m_window.setStatusText(portText(u"Error: Can't find port and/or RCX "_s) + hint);
     m_window.SetupNoRCX();
+}
+
+QString PortCommands::openFailureText() const
+{
+    return m_control.portHeldElsewhere() ? portText(u"Port in use by another program "_s)
+                                         : portText(u"Error: Can't open port "_s);
 }
 
 void PortCommands::announceInitialize()

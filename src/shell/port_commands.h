@@ -90,6 +90,9 @@ class PortCommands : public QObject
 
     // prefix + "(COM" + port number + ")" + suffix
     QString portText(const QString &prefix, const QString &suffix = QString()) const;
+    // Why the port did not open: "Error: Can't open port (COMn)", or that another program
+    // holds its tower.
+    QString openFailureText() const;
     // Status and state for an RCX that answered with `version` (firmware or none).
     void showInitialized(const QString &version);
     void showCountdown();

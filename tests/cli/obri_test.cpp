@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -323,6 +326,7 @@ TEST_F(Obri, PlotRefusesAMissingOrMalformedTraceInOneLine)
          "is not a virtual RCX trace: line 1: expected"},
         {{u"plot"_s, file(u"ok.trace"_s, "0 sound 1\n")}, "no output file"},
         {{u"plot"_s, u"-o"_s, svg}, "no trace file"},
+        {{u"plot"_s, u"/dev/zero"_s, u"-o"_s, svg}, "it is not a regular file"},
     };
     for (const auto &c : cases) {
         const ObriRun run = obri(c.args);
@@ -332,6 +336,41 @@ TEST_F(Obri, PlotRefusesAMissingOrMalformedTraceInOneLine)
         EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
         EXPECT_FALSE(QFile::exists(svg));
     }
+}
+
+// A file size limit (or a full disk) cuts the new SVG short: obri says so and the old file
+// stays as it was.
+TEST_F(Obri, PlotKeepsTheOldFileWhenTheNewOneIsCutShort)
+{
+    QByteArray lines;
+    for (int ms = 0; ms < 4000; ms += 100)
+        lines +=
+            QByteArray::number(ms) + (ms % 200 ? " motor A on fwd 7\n" : " motor A off fwd 7\n");
+    const QString trace = file(u"long.trace"_s, lines);
+    const QString svg = file(u"old.svg"_s, "old");
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    const auto signal = std::signal(SIGXFSZ, SIG_IGN); // obri inherits both
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const ObriRun run = obri({u"plot"_s, trace, u"-o"_s, svg});
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, signal);
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("cannot write")) << run.err.toStdString();
+    QFile out(svg);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), "old");
+}
+
+// The firmware file is checked before any port opens; a device is no firmware file.
+TEST_F(Obri, FirmwareTakesOnlyARegularFile)
+{
+    const ObriRun run =
+        obri({u"firmware"_s, u"--device"_s, m_dir.filePath(u"none"_s), u"/dev/zero"_s});
+    EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("it is not a regular file")) << run.err.toStdString();
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -123,6 +125,73 @@ TEST(BytePipe, ClosingGivesTheTerminalItsSettingsBack)
     EXPECT_FALSE(free.settings().c_lflag & ICANON); // raw while the link has it
     pipe.close();
     EXPECT_TRUE(SameSettings(free.settings(), before));
+}
+
+// The device decides the kind, not its name: the package's /dev/rcx-tower link is the USB
+// tower, and a terminal named like the USB tower still gets every serial check.
+TEST(BytePipe, TheOpenedDeviceChoosesTheTowerKind)
+{
+    QTemporaryDir dir;
+    Pty free(false), owned(true);
+    ASSERT_FALSE(free.path().isEmpty());
+    ASSERT_FALSE(owned.path().isEmpty());
+    struct Case {
+        const char *name;
+        QString target;
+        const char *error; // empty: opens
+        rcx::TowerKind kind;
+    } cases[] = {
+        {"rcx-tower", QStringLiteral("/dev/zero"), "", rcx::TowerKind::Usb},
+        {"legousbtower0", free.path(), "", rcx::TowerKind::Serial},
+        {"legousbtower1", owned.path(), "a terminal in use by another program",
+         rcx::TowerKind::Serial},
+    };
+    const termios shellSettings = owned.settings();
+    for (const Case &c : cases) {
+        const QString link = dir.filePath(QLatin1String(c.name));
+        ASSERT_TRUE(QFile::link(c.target, link));
+        rcx::BytePipe pipe(link);
+        QString error;
+        EXPECT_EQ(pipe.open(&error), !*c.error) << c.name << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.error))) << error.toStdString();
+        if (!*c.error) {
+            EXPECT_EQ(pipe.kind(), c.kind) << c.name;
+            EXPECT_EQ(pipe.hasEcho(), c.kind == rcx::TowerKind::Serial) << c.name;
+        }
+    }
+    EXPECT_TRUE(SameSettings(owned.settings(), shellSettings));
+}
+
+// Two programs on one tower would interleave their packets: the second open is refused
+// before anything is set or sent, and the tower is free again once the first closes.
+TEST(BytePipe, HoldsTheTowerAlone)
+{
+    Pty free(false);
+    ASSERT_FALSE(free.path().isEmpty());
+    for (const QString &path : {free.path(), QStringLiteral("/dev/full")}) {
+        rcx::BytePipe first(path), second(path);
+        QString error;
+        ASSERT_TRUE(first.open(&error)) << path.toStdString() << ": " << error.toStdString();
+        EXPECT_FALSE(second.open(&error)) << path.toStdString();
+        EXPECT_EQ(error, rcx::kTowerInUse);
+        // Another program that takes the same lock finds it taken too.
+        const int other = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(other, 0);
+        EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << path.toStdString();
+        int exclusive = 0;
+        if (isatty(other)) {
+            // Only the superuser gets this far; for everyone else the open itself fails.
+            ASSERT_EQ(::ioctl(other, TIOCGEXCL, &exclusive), 0);
+            EXPECT_EQ(exclusive, 1);
+        }
+        first.close();
+        if (isatty(other)) {
+            ASSERT_EQ(::ioctl(other, TIOCGEXCL, &exclusive), 0);
+            EXPECT_EQ(exclusive, 0) << "the terminal is free for others again";
+        }
+        ::close(other);
+        EXPECT_TRUE(second.open(&error)) << path.toStdString() << ": " << error.toStdString();
+    }
 }
 
 } // namespace

@@ -5,17 +5,24 @@
 #include "rcx/assembler.h"
 #include "rcx/infrared_control.h"
 #include "rcx/opcodes.h"
+#include "rcx/port_backend.h"
 #include "rcx/port_map.h"
 #include "rcx/rcx_link.h"
 #include "virtual_port.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <utility>
 
 namespace
 {
@@ -311,6 +318,67 @@ TEST(PortMap, DefaultsAndStoredEntries)
     EXPECT_TRUE(control.versionText().isEmpty());
     rcx::setPortMapEntry(2, QString());
     EXPECT_EQ(rcx::portMapEntry(2), QStringLiteral("/dev/ttyUSB0"));
+}
+
+// A device tree standing in for /sys: `device`'s node leads to a USB device with `id`.
+void FakeUsbDevice(const QString &sysRoot, const QString &device, const QString &id)
+{
+    struct stat info {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(device).constData(), &info), 0);
+    const QString usb = sysRoot + QStringLiteral("/devices/usb1/1-1");
+    const QString node = usb + QStringLiteral("/1-1:1.0/usbmisc/dev%1").arg(info.st_rdev);
+    ASSERT_TRUE(QDir().mkpath(node));
+    ASSERT_TRUE(QDir().mkpath(sysRoot + QStringLiteral("/dev/char")));
+    ASSERT_TRUE(QFile::link(
+        node,
+        sysRoot +
+            QStringLiteral("/dev/char/%1:%2").arg(major(info.st_rdev)).arg(minor(info.st_rdev))));
+    for (const auto &[name, value] : {std::pair{QStringLiteral("idVendor"), id.left(4)},
+                                      std::pair{QStringLiteral("idProduct"), id.mid(5)}}) {
+        QFile file(usb + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(value.toLatin1() + '\n');
+    }
+}
+
+// Automatic opens a USB tower known by its id, ports the user named and devices where an RCX
+// answered; a default serial device, which may be any board, only when its port is chosen.
+TEST(PortMap, AutomaticOpensOnlyWhatCanBeATower)
+{
+    QTemporaryDir towerTree, boardTree;
+    FakeUsbDevice(towerTree.path(), QStringLiteral("/dev/zero"), QStringLiteral("0694:0001"));
+    FakeUsbDevice(boardTree.path(), QStringLiteral("/dev/zero"), QStringLiteral("2341:0043"));
+    EXPECT_TRUE(rcx::isUsbTower(QStringLiteral("/dev/zero"), towerTree.path()));
+    EXPECT_FALSE(rcx::isUsbTower(QStringLiteral("/dev/zero"), boardTree.path()));
+    EXPECT_FALSE(rcx::isUsbTower(QStringLiteral("/dev/full"), towerTree.path()));
+
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        int port;
+        QString sysRoot;
+        bool tried;
+    } cases[] = {
+        {"default serial device", [] {}, 2, towerTree.path(), false},
+        {"default first serial port", [] {}, 3, towerTree.path(), false},
+        {"default USB tower that is not there", [] {}, 1, towerTree.path(), false},
+        {"named in the port map", [] { rcx::setPortMapEntry(3, QStringLiteral("/dev/ttyS0")); }, 3,
+         towerTree.path(), true},
+        {"an RCX answered there before",
+         [] {
+             rcx::setPortMapEntry(3, QString());
+             rcx::rememberTowerAt(QStringLiteral("/dev/ttyUSB0"));
+         },
+         2, towerTree.path(), true},
+        {"built-in virtual RCX", [] {}, 4, towerTree.path(), true},
+        {"still not the first serial port", [] {}, 3, towerTree.path(), false},
+    };
+    rcx::registerPortBackend(QStringLiteral("virtual"), [] { return nullptr; });
+    for (const Case &c : cases) {
+        c.arrange();
+        EXPECT_EQ(rcx::automaticMayTry(c.port, c.sysRoot), c.tried) << c.name;
+    }
 }
 
 // Two programs with the built-in virtual brick (the window and obri): the later one's trace

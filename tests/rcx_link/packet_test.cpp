@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -114,17 +116,76 @@ INSTANTIATE_TEST_SUITE_P(
                       FirmwareCase{"count", "S1068000010278\n", "byte count"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// One S-record line of `type` with `body` (address and data bytes).
+QByteArray sRecord(char type, const QByteArray &body)
+{
+    QByteArray raw = char(body.size() + 1) + body;
+    uint8_t sum = 0;
+    for (char c : raw)
+        sum = uint8_t(sum + uint8_t(c));
+    return 'S' + QByteArray(1, type) + (raw + char(~sum)).toHex().toUpper() + "\r\n";
+}
+
+struct PlacementCase {
+    const char *name;
+    std::vector<std::pair<char, QByteArray>> records; // type, address and data as hex
+    const char *error;                                // empty when the image is good
+    int size = 0;                                     // the image's bytes when good
+};
+
+void PrintTo(const PlacementCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FirmwarePlacement : public ::testing::TestWithParam<PlacementCase>
+{
+};
+
+// Every byte of the image and its entry lie in the brick's memory, each given once.
+TEST_P(FirmwarePlacement, KeepsTheImageInsideTheBricksMemory)
+{
+    QByteArray text;
+    for (const auto &[type, body] : GetParam().records)
+        text += sRecord(type, hex(body.constData()));
+    rcx::FirmwareImage image;
+    QString error;
+    const bool ok = rcx::parseFirmwareImage(text, &image, &error);
+    const QString expected = QString::fromLatin1(GetParam().error);
+    ASSERT_EQ(ok, expected.isEmpty()) << error.toStdString();
+    if (ok)
+        EXPECT_EQ(image.data.size(), GetParam().size);
+    else
+        EXPECT_TRUE(error.contains(expected)) << error.toStdString();
+}
+
+const QByteArray kSixteen = "0102030405060708090a0b0c0d0e0f10";
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, FirmwarePlacement,
+    ::testing::Values(
+        PlacementCase{"lastBytes", {{'1', "eff0" + kSixteen}}, "", 16},
+        PlacementCase{"pastTheEnd", {{'1', "eff1" + kSixteen}}, "out of bounds"},
+        PlacementCase{"belowTheStart", {{'1', "7fff01"}}, "out of bounds"},
+        PlacementCase{"wideAddress", {{'3', "00018000" + kSixteen}}, "out of bounds"},
+        PlacementCase{"wrapsAround", {{'3', "fffffff8" + kSixteen}}, "out of bounds"},
+        PlacementCase{
+            "sameAddressTwice", {{'1', "eff0" + kSixteen}, {'1', "eff0" + kSixteen}}, "overlaps"},
+        PlacementCase{"insideAnEarlier", {{'1', "8000" + kSixteen}, {'1', "800f01"}}, "overlaps"},
+        PlacementCase{
+            "reachesALater", {{'1', "8010" + kSixteen}, {'1', "8001" + kSixteen}}, "overlaps"},
+        PlacementCase{"sideBySide", {{'1', "8010" + kSixteen}, {'1', "8000" + kSixteen}}, "", 32},
+        PlacementCase{"entryAtTheEnd", {{'1', "800001"}, {'9', "efff"}}, "", 1},
+        PlacementCase{"entryPastTheEnd", {{'1', "800001"}, {'9', "f000"}}, "entry address"},
+        PlacementCase{
+            "entryCutToSixteenBits", {{'1', "800001"}, {'8', "018000"}}, "entry address"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(FirmwareImage, FillsGapsTakesEntryAndSums)
 {
     // Two records with a gap of two bytes, an S3 record inside 16 bits, entry 0x801a.
     QByteArray text;
-    const auto record = [&](char type, const QByteArray &body) {
-        QByteArray raw = char(body.size() + 1) + body;
-        uint8_t sum = 0;
-        for (char c : raw)
-            sum = uint8_t(sum + uint8_t(c));
-        text += 'S' + QByteArray(1, type) + (raw + char(~sum)).toHex().toUpper() + "\r\n";
-    };
+    const auto record = [&](char type, const QByteArray &body) { text += sRecord(type, body); };
     record('1', hex("80000102"));
     record('3', hex("00008004ff"));
     record('9', hex("801a"));

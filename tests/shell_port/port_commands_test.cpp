@@ -42,6 +42,8 @@ class ScriptedControl : public CallLogControl
     QList<int> openedPorts;
     QHash<int, bool> towers; // tower working per port; unlisted: as set for all
     QSet<int> virtualPorts;  // ports that lead to the built-in virtual RCX
+    QSet<int> passedOver;    // ports Automatic may not open (default serial devices)
+    bool heldElsewhere = false;
     int onPresses = 0;
     // Runs while a version query waits, as window events do during the real control's wait.
     std::function<void()> duringQuery;
@@ -65,6 +67,8 @@ class ScriptedControl : public CallLogControl
         return towers.value(serialPortNumber(), base);
     }
     bool isBuiltInVirtual(int port) const override { return virtualPorts.contains(port); }
+    bool automaticMayTry(int port) const override { return !passedOver.contains(port); }
+    bool portHeldElsewhere() const override { return heldElsewhere; }
     bool switchOnBuiltInVirtual() override
     {
         ++onPresses;
@@ -207,6 +211,44 @@ TEST_F(PortCommandsTest, AutomaticSearchWithNoRcxAnywhere)
     EXPECT_EQ(window->statusText(), "Error: Can't find port and/or RCX (COM4)");
     EXPECT_EQ(portState(), kNoRcx);
     EXPECT_FALSE(control.calls().contains("85"));
+}
+
+// A default serial device may be any board (one that resets when its port opens): the
+// search leaves it closed and says how to try it; choosing its port opens it as before.
+TEST_F(PortCommandsTest, AutomaticLeavesDefaultSerialDevicesClosed)
+{
+    load("0");
+    control.passedOver = {2, 3};
+    control.versions = {{1, ""}, {4, ""}};
+    run("mnuPortInitialize");
+    EXPECT_EQ(control.openedPorts, QList<int>({1, 4}));
+    EXPECT_EQ(window->statusText(),
+              "Error: Can't find port and/or RCX (COM4) - not searched: COM2, COM3 (a serial "
+              "port is tried once chosen under Port > Select Com Port)");
+    EXPECT_EQ(portState(), kNoRcx);
+    run("mnuPortSelectNums_3");
+    control.setVersionText(kFirmware);
+    run("mnuPortInitialize");
+    EXPECT_EQ(control.openedPorts.last(), 3);
+    EXPECT_EQ(window->statusText(), "Port initialized (COM3) with firmware");
+}
+
+// Another program holds the tower: the text says so, whichever way the port was chosen.
+TEST_F(PortCommandsTest, ATowerHeldByAnotherProgramIsNamedSo)
+{
+    for (const char *comPort : {"2", "0"}) {
+        SCOPED_TRACE(comPort);
+        load(QLatin1String(comPort));
+        control.heldElsewhere = true;
+        control.setOpenResult(false);
+        control.statusAtOpen.clear();
+        run("mnuPortInitialize");
+        if (QLatin1String(comPort) == QLatin1String("2"))
+            EXPECT_EQ(window->statusText(), "Port in use by another program (COM2)");
+        else
+            EXPECT_EQ(control.statusAtOpen.value(1), "Port in use by another program (COM1)");
+        EXPECT_EQ(portState(), kNoRcx);
+    }
 }
 
 TEST_F(PortCommandsTest, FixedPortInitialize)

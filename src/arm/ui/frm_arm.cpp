@@ -4,6 +4,7 @@
 #include "arm/timeline.h"
 #include "arm_view.h"
 #include "platform/app_settings.h"
+#include "platform/whole_file.h"
 #include "sound_player.h"
 #include "timeline_view.h"
 
@@ -19,7 +20,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
@@ -372,11 +372,11 @@ namespace
 
 bool SaveBytes(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    QString reason;
+    if (WriteWholeFile(path, bytes, &reason))
         return true;
     if (error)
-        *error = QObject::tr("Cannot write %1: %2").arg(path, file.errorString());
+        *error = QObject::tr("Cannot write %1: %2").arg(path, reason);
     return false;
 }
 

@@ -1,6 +1,22 @@
 #include "arm/run_watch.h"
 
+#include "language/program_text.h"
+
 using namespace Qt::StringLiterals;
+
+namespace
+{
+
+bool SameAsSent(const std::array<QString, RunWatch::kTasks> &texts,
+                const std::array<QString, RunWatch::kTasks> &sent)
+{
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (texts[i] != sent[i] && UpperCaseProgramText(texts[i]) != sent[i])
+            return false;
+    return true;
+}
+
+} // namespace
 
 void RunWatch::downloaded(const CompiledProgram &program, const std::array<QString, kTasks> &texts)
 {
@@ -8,6 +24,8 @@ void RunWatch::downloaded(const CompiledProgram &program, const std::array<QStri
     m_fingerprint = rcx::ProgramFingerprint(program.code);
     m_hasDownload = true;
     m_texts = texts;
+    for (QString &text : m_texts)
+        UpperCaseProgramTextInPlace(text);
     m_textChanged = false;
 }
 
@@ -18,7 +36,7 @@ void RunWatch::setRealRcx(bool real)
 
 void RunWatch::setTexts(const std::array<QString, kTasks> &texts)
 {
-    m_textChanged = m_hasDownload && texts != m_texts;
+    m_textChanged = m_hasDownload && !SameAsSent(texts, m_texts);
 }
 
 bool RunWatch::take(const sim::BrickCounters &counters)

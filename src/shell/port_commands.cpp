@@ -176,6 +176,7 @@ void PortCommands::closeLink()
     }
     endDownload();
     m_window.updateLinkKind();
+    emit linkClosed();
 }
 
 void PortCommands::selectPort(int index)

@@ -25,6 +25,7 @@ QString Seconds(double ms)
 struct Source {
     int task;
     int line;
+    bool switchedOn = false; // the drive went on within this change's millisecond
 };
 
 // The arm model's drive speed of `state` on `axis`, in degrees a millisecond.
@@ -37,12 +38,13 @@ double DriveRate(const arm::ArmPhysics &physics, arm::Axis axis, bool inverted,
 }
 
 // The change at which output's drive was last switched on, for each change while on.
-std::vector<size_t> SwitchedOnAt(const std::vector<arm::OutputChange> &changes)
+std::vector<size_t> SwitchedOnAt(const std::vector<arm::OutputChange> &changes,
+                                 const std::vector<Source> &sources)
 {
     std::vector<size_t> on(changes.size());
     for (size_t i = 0; i < changes.size(); ++i) {
         const bool wasOn = i > 0 && changes[i - 1].state.drive == arm::Drive::On;
-        on[i] = wasOn ? on[i - 1] : i;
+        on[i] = wasOn && !sources[i].switchedOn ? on[i - 1] : i;
     }
     return on;
 }
@@ -59,7 +61,7 @@ void FindContacts(RunPrediction &p, const MotorWiring &wiring,
         if (output < 0 || !physics.endStops)
             continue;
         const std::vector<arm::OutputChange> &changes = p.run.outputs[output];
-        const std::vector<size_t> onAt = SwitchedOnAt(changes);
+        const std::vector<size_t> onAt = SwitchedOnAt(changes, sources[output]);
         for (size_t i = 0; i < changes.size(); ++i) {
             const arm::OutputState &state = changes[i].state;
             const bool last = i + 1 == changes.size();
@@ -105,28 +107,33 @@ void FindContacts(RunPrediction &p, const MotorWiring &wiring,
 }
 
 // Keeps one change per output and millisecond: the state the millisecond ends with, from
-// the line that switched the drive on when it stayed on.
+// the line that switched the drive on when it went on within the millisecond.
 void Record(std::vector<arm::OutputChange> &changes, std::vector<Source> &sources, qint64 ms,
             const arm::OutputState &state, Source source)
 {
+    const bool on = state.drive == arm::Drive::On;
     if (!changes.empty() && changes.back().ms == ms) {
         const arm::OutputState before =
             changes.size() >= 2 ? changes[changes.size() - 2].state : arm::OutputState{};
-        if (before == state) { // back where the millisecond began: no change at all
-            changes.pop_back();
+        if (before == state) {
+            changes.pop_back(); // back where the millisecond began: no change at all
             sources.pop_back();
             return;
         }
-        const bool stayedOn =
-            changes.back().state.drive == arm::Drive::On && state.drive == arm::Drive::On;
+        const bool wasOn = changes.back().state.drive == arm::Drive::On;
         changes.back().state = state;
-        if (!stayedOn)
+        if (!on) {
             sources.back() = source;
+        } else if (!wasOn) {
+            source.switchedOn = true;
+            sources.back() = source;
+        }
         return;
     }
     const arm::OutputState before = changes.empty() ? arm::OutputState{} : changes.back().state;
     if (before == state)
         return;
+    source.switchedOn = on && before.drive != arm::Drive::On;
     changes.push_back({ms, state});
     sources.push_back(source);
 }

@@ -115,12 +115,12 @@ void Record(std::vector<arm::OutputChange> &changes, std::vector<Source> &source
     if (!changes.empty() && changes.back().ms == ms) {
         const arm::OutputState before =
             changes.size() >= 2 ? changes[changes.size() - 2].state : arm::OutputState{};
-        if (before == state) {
+        const bool wasOn = changes.back().state.drive == arm::Drive::On;
+        if (before == state && !(on && !wasOn)) {
             changes.pop_back(); // back where the millisecond began: no change at all
             sources.pop_back();
             return;
         }
-        const bool wasOn = changes.back().state.drive == arm::Drive::On;
         changes.back().state = state;
         if (!on) {
             sources.back() = source;

@@ -64,7 +64,6 @@ class RunViewTest : public ShellTest
     void runTo(qint64 ms)
     {
         const QList<sim::BrickCommand> taken = std::exchange(commands, {});
-        sent_commands += taken.size();
         sim::CatchUpAndApply(vm, ms, {taken.begin(), taken.end()});
         vm.runUntil(ms);
         host += 100;
@@ -103,7 +102,6 @@ class RunViewTest : public ShellTest
     double host = 0;
     int handler = 0;
     QList<sim::BrickCommand> commands;
-    qsizetype sent_commands = 0;
 };
 
 TEST_F(RunViewTest, MarksTheRunningLineUntilTheEnd)
@@ -336,6 +334,7 @@ TEST_F(RunViewTest, BreakpointsReachTheRunningBrickOnlyForTheDownloadedText)
     };
     emit editor->gutterClicked(3); // while it runs: at once, no new download
     EXPECT_EQ(breakpointsSent(), 1);
+    runTo(0); // the brick takes it now
     runTo(600);
     EXPECT_TRUE(vm.paused());
     EXPECT_EQ(runLines(), QList<int>{3});

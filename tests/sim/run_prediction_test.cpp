@@ -80,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         PredictionCase{"NamedByTheLineThatSwitchedItOn",
                        {{u"STARTPROG"_s, u"ARM;U;0"_s, u"WAIT;100"_s, u"ARM;P;3"_s, u"WAIT;300"_s,
                          u"ENDPROG"_s}},
-                       {u"Task 0, line 2: the arm reaches its upper stop after 2.9 s and is "
-                        "driven against it for 1.1 s"_s}},
+                       {u"Task 0, line 2: the arm reaches its upper stop after 2.5 s and is "
+                        "driven against it for 1.5 s"_s}},
         PredictionCase{"StopsInTime",
                        {{u"STARTPROG"_s, u"ARM;U;150"_s, u"ARM;D;250"_s, u"CLAW;O;60"_s,
                          u"BASE;L;1000"_s, u"ENDPROG"_s}},
@@ -155,7 +155,7 @@ TEST(PredictionTimes, ChangesWithinAMillisecondAreCoalesced)
     const RunPrediction p = PredictRun(program, MotorWiring{}, 2000);
     for (const auto &changes : p.run.outputs)
         EXPECT_LE(changes.size(), 2001u);
-    EXPECT_EQ(p.onMs[0], 2000);
+    EXPECT_EQ(p.onMs[1], 2000); // output B drives the arm
 }
 
 TEST(PredictionTimes, ACancelEndsThePredictionEarly)

@@ -241,19 +241,39 @@ QString RunPrediction::report(const MotorWiring &wiring) const
 
 QByteArray RunPrediction::traceText() const
 {
-    // Merged in time order; at one time the outputs come before the sounds.
-    std::vector<std::pair<qint64, QByteArray>> lines;
+    // Merged in time order; at one time the outputs come before the sounds. Written byte by
+    // byte: a run may hold a change in every millisecond of its ten minutes.
+    struct Line {
+        qint64 ms;
+        int kind; // output 0-2, 3 a sound
+        size_t index;
+    };
+    std::vector<Line> lines;
     for (int o = 0; o < arm::kOutputs; ++o)
-        for (const arm::OutputChange &change : run.outputs[o])
-            lines.push_back({change.ms, "motor "_ba + char('A' + o) + ' ' +
-                                            arm::StateText(change.state).toLatin1()});
-    for (const arm::SoundMark &sound : run.sounds)
-        lines.push_back({sound.ms, "sound "_ba + QByteArray::number(sound.sound)});
+        for (size_t i = 0; i < run.outputs[o].size(); ++i)
+            lines.push_back({run.outputs[o][i].ms, o, i});
+    for (size_t i = 0; i < run.sounds.size(); ++i)
+        lines.push_back({run.sounds[i].ms, arm::kOutputs, i});
     std::stable_sort(lines.begin(), lines.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+                     [](const Line &a, const Line &b) { return a.ms < b.ms; });
+    static const char *const drives[] = {" off ", " on ", " float "};
     QByteArray out;
-    for (const auto &[ms, what] : lines)
-        out += QByteArray::number(ms) + ' ' + what + '\n';
+    out.reserve(qsizetype(lines.size()) * 24 + 32);
+    for (const Line &line : lines) {
+        out += QByteArray::number(line.ms);
+        if (line.kind == arm::kOutputs) {
+            out += " sound ";
+            out += char('0' + run.sounds[line.index].sound);
+        } else {
+            const arm::OutputState &state = run.outputs[line.kind][line.index].state;
+            out += " motor ";
+            out += char('A' + line.kind);
+            out += drives[int(state.drive)];
+            out += state.forward ? "fwd " : "rev ";
+            out += char('0' + state.power);
+        }
+        out += '\n';
+    }
     out += QByteArray::number(run.endMs) + " end\n";
     return out;
 }

@@ -425,6 +425,9 @@ class RunViewLearnerTest : public RunViewTest
     void SetUp() override
     {
         RunViewTest::SetUp();
+        state.program.Tasks(1).Text = QStringList{u"STARTPROG"_s, u"GOTO;1"_s, u"ARM;U;50"_s,
+                                                  u"WAIT;30"_s, u"ENDPROG"_s}
+                                          .join(u"\r\n"_s);
         state.program.Tasks(2).Name = u"Helper"_s;
         state.program.Tasks(2).Text = u"WAIT;20\r\nCLAW;O;30\r\n\r\nBEEP"_s;
         window->ShowTask(1);
@@ -450,6 +453,7 @@ class RunViewLearnerTest : public RunViewTest
         TaskTable checked = state.program;
         if (CheckProgram(checked, state.wiring) != kCorrect)
             return;
+        ++downloads;
         vm.stopAllTasks(); // the brick's side of a download
         vm.endPause();
         downloaded = textsNow();
@@ -492,6 +496,7 @@ class RunViewLearnerTest : public RunViewTest
     QString problem;
     std::array<QString, 10> downloaded;
     qint64 pausedAt = -1;
+    int downloads = 0, pausedSteps = 0;
 };
 
 TEST_F(RunViewLearnerTest, KeepsItsPromisesWhateverTheLearnerDoes)
@@ -540,6 +545,7 @@ TEST_F(RunViewLearnerTest, KeepsItsPromisesWhateverTheLearnerDoes)
                 pausedAt = -1;
             act();
             runTo(host + 10 * pick(60));
+            pausedSteps += vm.paused() ? 1 : 0;
             if (vm.paused() && pausedAt < 0)
                 pausedAt = vm.now();
             if (!vm.paused())
@@ -559,6 +565,9 @@ TEST_F(RunViewLearnerTest, KeepsItsPromisesWhateverTheLearnerDoes)
         editor->setPlainText(QString::fromStdString(start));
         problem.clear();
     }
+    // The learner got somewhere: programs went out and the brick stood paused.
+    EXPECT_GT(downloads, kSeeds);
+    EXPECT_GT(pausedSteps, kSeeds);
 }
 
 } // namespace

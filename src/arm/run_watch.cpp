@@ -23,6 +23,8 @@ void RunWatch::downloaded(const CompiledProgram &program, const std::array<QStri
     m_program = program;
     m_fingerprint = rcx::ProgramFingerprint(program.code);
     m_hasDownload = true;
+    // The brick may run the same code already: its lines are read in the new line map.
+    mapLines();
     m_texts = texts;
     for (QString &text : m_texts)
         UpperCaseProgramTextInPlace(text);
@@ -45,13 +47,18 @@ bool RunWatch::take(const sim::BrickCounters &counters)
     const std::array<int, kTasks> lines = m_lines;
     const int pausedBefore = m_counters.pausedBy;
     m_counters = counters;
+    mapLines();
+    return state() != before || m_lines != lines || counters.pausedBy != pausedBefore;
+}
+
+void RunWatch::mapLines()
+{
     m_lines.fill(0);
-    if (m_hasDownload && counters.fingerprint == m_fingerprint) {
-        for (const auto &[task, pc] : counters.tasks)
+    if (m_hasDownload && m_counters.fingerprint == m_fingerprint) {
+        for (const auto &[task, pc] : m_counters.tasks)
             if (task >= 0 && task < kTasks)
                 m_lines[task] = m_program.lines[task].lineAt(pc);
     }
-    return state() != before || m_lines != lines || counters.pausedBy != pausedBefore;
 }
 
 RunWatch::State RunWatch::state() const

@@ -50,6 +50,7 @@ class RunWatch
 
   private:
     bool running() const { return !m_counters.tasks.empty() || m_counters.paused; }
+    void mapLines();
 
     CompiledProgram m_program;
     quint32 m_fingerprint = 0;

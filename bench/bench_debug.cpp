@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -97,17 +99,24 @@ void BM_PredictTenMinutes(benchmark::State &state)
 }
 BENCHMARK(BM_PredictTenMinutes)->Unit(benchmark::kMillisecond);
 
-// A task that beeps without waiting for ten minutes: the busiest trace a prediction meets.
+// The busiest runs a prediction meets, for ten minutes without a wait: 0 a task that beeps,
+// 1 the arm switched up and down in two nested loops (a motor change in every instruction
+// slice). Reports the peak memory of the process too.
 void BM_PredictBusyTenMinutes(benchmark::State &state)
 {
-    const CompiledProgram program = Compile({u"STARTPROG"_s, u"LOOP;30000"_s, u"LOOP;30000"_s,
-                                             u"BEEP"_s, u"ENDLOOP"_s, u"ENDLOOP"_s, u"ENDPROG"_s});
+    const QStringList bodies[] = {{u"BEEP"_s}, {u"ARM;U;0"_s, u"ARM;D;0"_s}};
+    const CompiledProgram program =
+        Compile(QStringList{u"STARTPROG"_s, u"LOOP;32767"_s, u"LOOP;32767"_s} +
+                bodies[state.range(0)] + QStringList{u"ENDLOOP"_s, u"ENDLOOP"_s, u"ENDPROG"_s});
     for (auto _ : state) {
         const RunPrediction p = PredictRun(program, MotorWiring{});
-        benchmark::DoNotOptimize(p.runMs);
+        benchmark::DoNotOptimize(p.traceText().size());
     }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
 }
-BENCHMARK(BM_PredictBusyTenMinutes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PredictBusyTenMinutes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -360,13 +360,17 @@ void BrickVm::endTask(int task, const QString &how)
 {
     tasks_[task].running = false;
     emitLine(QStringLiteral("task %1 %2").arg(task).arg(how));
+    // Nothing left to look at: a pause or step must not outlive the program.
+    if (!anyTaskRunning()) {
+        endPause();
+        return;
+    }
     if (task != stepTask_)
         return;
     // The stepped task is gone: the step is over, and the others stop to be looked at.
     stepTask_ = -1;
     debugging_ = anyBreakpoints();
-    if (anyTaskRunning())
-        pauseBy(task);
+    pauseBy(task);
 }
 
 // True when task `taskIndex` must not run its next instruction yet: the brick paused.
@@ -414,9 +418,22 @@ void BrickVm::resume()
         return;
     paused_ = false;
     pausedBy_ = -1;
-    // A task standing on a breakpoint runs it now instead of stopping there again.
-    for (Task &t : tasks_)
-        t.resumedAt = t.running ? t.pc : -1;
+    // A task standing on a breakpoint runs it now instead of stopping there again. A waiting
+    // task's pc is the line after its wait, which it has not reached: its breakpoint holds.
+    for (int i = 0; i < kTasks; ++i) {
+        Task &t = tasks_[i];
+        const bool waiting = t.wakeAt > now_;
+        t.resumedAt = t.running && !waiting && RangeOf(breakpoints_[i], t.pc) ? t.pc : -1;
+    }
+}
+
+void BrickVm::endPause()
+{
+    paused_ = false;
+    pausedBy_ = -1;
+    stepTask_ = -1;
+    stepLine_.clear();
+    debugging_ = anyBreakpoints();
 }
 
 void BrickVm::setBreakpoints(const std::array<Ranges, kTasks> &ranges)
@@ -488,6 +505,10 @@ void BrickVm::emitMotor(int index)
 {
     static const char *const modes[] = {"off", "on", "float"};
     const Motor &m = motors_[index];
+    if (motorSink_) {
+        motorSink_(index, static_cast<int>(m.mode), m.forward, m.power);
+        return;
+    }
     emitLine(QStringLiteral("motor %1 %2 %3 %4")
                  .arg(QLatin1Char(kMotorNames[index]))
                  .arg(QLatin1String(modes[static_cast<int>(m.mode)]))

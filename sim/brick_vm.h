@@ -31,6 +31,10 @@ class BrickVm
     explicit BrickVm(quint32 seed = 1);
 
     void setTraceSink(TraceSink sink) { trace_ = std::move(sink); }
+    // Motor changes go here instead of the trace when set: output 0-2, mode 0 off, 1 on,
+    // 2 float, direction, power 0-7. Spares a caller that counts millions of them the text.
+    using MotorSink = std::function<void(int output, int mode, bool forward, int power)>;
+    void setMotorSink(MotorSink sink) { motorSink_ = std::move(sink); }
     // Sounds still play but write no trace line (a prediction that has enough of them).
     void setSoundsTraced(bool traced) { soundsTraced_ = traced; }
     // The task bodies the machine runs (the selected program); nullptr = no program.
@@ -66,6 +70,9 @@ class BrickVm
     // the paused time as an offset (hostOffset) and goes on from where it stopped.
     void pause();
     void resume(); // also drops an unfinished step
+    // Forgets a pause and an unfinished step without resuming anything at a breakpoint:
+    // all tasks stopped, or a new program arrived.
+    void endPause();
     bool paused() const { return paused_; }
     // The task whose breakpoint or step paused the brick; -1 for a plain pause.
     int pausedBy() const { return pausedBy_; }
@@ -129,6 +136,7 @@ class BrickVm
     bool poweredOff_ = false;
     int nextTask_ = 0;
     TraceSink trace_;
+    MotorSink motorSink_;
     bool soundsTraced_ = true;
     bool paused_ = false;
     int pausedBy_ = -1;

@@ -150,6 +150,7 @@ int SimBrick::freeMemory() const
 void SimBrick::selectProgram(int program)
 {
     vm_.stopAllTasks();
+    vm_.endPause();
     program_ = program;
     vm_.setProgram(&programs_[program_]);
 }
@@ -172,6 +173,7 @@ std::optional<QByteArray> SimBrick::startTaskDownload(const QByteArray &args)
         return status(kStatusNoMemory);
     if (vm_.taskRunning(task))
         vm_.stopTask(task);
+    vm_.endPause(); // a debugger's pause belongs to the program being replaced
     programs_[program_][task].clear();
     download_ = Download::Task;
     downloadProgram_ = program_;

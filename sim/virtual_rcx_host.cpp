@@ -1,5 +1,6 @@
 #include "virtual_rcx_host.h"
 
+#include "brick_commands.h"
 #include "brick_listeners.h"
 #include "counter_publisher.h"
 #include "fault_injector.h"
@@ -97,7 +98,7 @@ struct VirtualRcxHost::Impl {
     void advanceClock(double now);
     int pollTimeout(double now) const;
     void trace(const QString &line);
-    void takeCommands();
+    void takeCommands(double now);
     void publishCounters(double now);
 
     SimOptions options;
@@ -250,7 +251,7 @@ void VirtualRcxHost::Impl::serve()
         }
         if (onPressed.exchange(false))
             brick.vm().powerOn();
-        takeCommands();
+        takeCommands(after);
         if (fds[0].revents & POLLIN) {
             const ssize_t n = read(master, buffer, sizeof buffer);
             if (n > 0)
@@ -268,30 +269,21 @@ void VirtualRcxHost::Impl::serve()
     }
 }
 
-void VirtualRcxHost::Impl::takeCommands()
+void VirtualRcxHost::Impl::takeCommands(double now)
 {
     std::vector<sim::BrickCommand> taken;
     {
         const std::lock_guard lock(commandMutex);
         taken.swap(commands);
     }
+    if (taken.empty())
+        return;
     BrickVm &vm = brick.vm();
-    for (const sim::BrickCommand &c : taken) {
-        switch (c.kind) {
-        case sim::BrickCommand::Kind::Pause:
-            vm.pause();
-            break;
-        case sim::BrickCommand::Kind::Continue:
-            vm.resume();
-            break;
-        case sim::BrickCommand::Kind::Step:
-            if (c.task >= 0 && c.task < BrickVm::kTasks)
-                vm.runToNextLine(c.task, c.ranges[c.task]);
-            break;
-        case sim::BrickCommand::Kind::Breakpoints:
-            vm.setBreakpoints(c.ranges);
-            break;
-        }
+    if (options.fastClock) {
+        advanceClock(now);
+        sim::CatchUpAndApply(vm, vm.now(), taken);
+    } else {
+        sim::CatchUpAndApply(vm, qint64(now), taken);
     }
 }
 

@@ -47,7 +47,8 @@ void LiveFeed::arrived(const QString &line)
     if (const std::optional<sim::BrickCounters> counters = sim::ParseCounters(line)) {
         const double elapsed = m_clock();
         if (counters->paused && m_pausedSince < 0) {
-            m_pausedSince = elapsed;
+            // The arm stops at the brick's moment of the pause, not when the news arrived.
+            m_pausedSince = m_aligned ? double(counters->ms + m_offsetMs) + m_pausedMs : elapsed;
         } else if (!counters->paused && m_pausedSince >= 0) {
             m_pausedMs += elapsed - m_pausedSince;
             m_pausedSince = -1;

@@ -1,13 +1,33 @@
 #include "arm/run_watch.h"
 
+#include "language/program_text.h"
+
 using namespace Qt::StringLiterals;
+
+namespace
+{
+
+bool SameAsSent(const std::array<QString, RunWatch::kTasks> &texts,
+                const std::array<QString, RunWatch::kTasks> &sent)
+{
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (texts[i] != sent[i] && UpperCaseProgramText(texts[i]) != sent[i])
+            return false;
+    return true;
+}
+
+} // namespace
 
 void RunWatch::downloaded(const CompiledProgram &program, const std::array<QString, kTasks> &texts)
 {
     m_program = program;
     m_fingerprint = rcx::ProgramFingerprint(program.code);
     m_hasDownload = true;
+    // The brick may run the same code already: its lines are read in the new line map.
+    mapLines();
     m_texts = texts;
+    for (QString &text : m_texts)
+        UpperCaseProgramTextInPlace(text);
     m_textChanged = false;
 }
 
@@ -18,7 +38,7 @@ void RunWatch::setRealRcx(bool real)
 
 void RunWatch::setTexts(const std::array<QString, kTasks> &texts)
 {
-    m_textChanged = m_hasDownload && texts != m_texts;
+    m_textChanged = m_hasDownload && !SameAsSent(texts, m_texts);
 }
 
 bool RunWatch::take(const sim::BrickCounters &counters)
@@ -27,13 +47,18 @@ bool RunWatch::take(const sim::BrickCounters &counters)
     const std::array<int, kTasks> lines = m_lines;
     const int pausedBefore = m_counters.pausedBy;
     m_counters = counters;
+    mapLines();
+    return state() != before || m_lines != lines || counters.pausedBy != pausedBefore;
+}
+
+void RunWatch::mapLines()
+{
     m_lines.fill(0);
-    if (m_hasDownload && counters.fingerprint == m_fingerprint) {
-        for (const auto &[task, pc] : counters.tasks)
+    if (m_hasDownload && m_counters.fingerprint == m_fingerprint) {
+        for (const auto &[task, pc] : m_counters.tasks)
             if (task >= 0 && task < kTasks)
                 m_lines[task] = m_program.lines[task].lineAt(pc);
     }
-    return state() != before || m_lines != lines || counters.pausedBy != pausedBefore;
 }
 
 RunWatch::State RunWatch::state() const

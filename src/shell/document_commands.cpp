@@ -90,6 +90,7 @@ void DocumentCommands::ResetProgram(const QString &mainText, bool programSaved,
     m_window.setTaskPanel(TaskPanelText(program, 1));
     m_window.clearErrorList();
     program.ProgramSaved = programSaved;
+    emit m_window.programReplaced();
 }
 
 void DocumentCommands::newProgram()
@@ -148,6 +149,7 @@ void DocumentCommands::openFile(const QString &path)
     m_window.setTaskPanel(TaskPanelText(program, 1));
     m_window.loadEditor(program.Tasks(1).Text);
     program.ProgramSaved = true;
+    emit m_window.programReplaced();
     m_window.portCommands().refreshPortStatus();
 }
 

@@ -77,6 +77,8 @@ FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, 
     // The run view follows what this window downloads; it lives as the window's child.
     auto *runView = new RunView(*this, state, control, settings, *m_editor);
     connect(m_port.get(), &PortCommands::programDownloaded, runView, &RunView::programDownloaded);
+    connect(m_port.get(), &PortCommands::linkClosed, runView, &RunView::letGo);
+    connect(this, &FrmMain::programReplaced, runView, &RunView::clearBreakpoints);
     m_documents = std::make_unique<DocumentCommands>(*this, state, settings);
     registerCommands();
     setToolWindow(QStringLiteral("mnuToolsControl"), [this](QWidget *) {

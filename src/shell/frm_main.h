@@ -109,9 +109,14 @@ class FrmMain : public QMainWindow
     using WindowFactory = std::function<std::unique_ptr<QDialog>(QWidget *owner)>;
     void setToolWindow(const QString &menuItem, WindowFactory factory);
 
+    // The status bar's text for the caret's line: its error, else its prediction warning.
+    void updateLineErrorPanel();
+
   signals:
     // The main window has closed: every window closes and the program ends.
     void programEnded();
+    // New or Open replaced the whole program.
+    void programReplaced();
 
   protected:
     void closeEvent(QCloseEvent *event) override;
@@ -141,7 +146,6 @@ class FrmMain : public QMainWindow
     // The editor's live check: its marks, the caret line's error and the other tasks' count.
     void bindEditor();
     void applyLiveErrors();
-    void updateLineErrorPanel();
     void setEditorAids(bool on);
     void updateKeyPanels();
     void errorItemSelected();

@@ -86,6 +86,12 @@ void FrmMain::updateLineErrorPanel()
             text = error.text;
             break;
         }
+    if (text.isEmpty())
+        for (const EditorMark &mark : m_editor->marks())
+            if (mark.kind == MarkKind::Warning && mark.line == line) {
+                text = mark.tooltip;
+                break;
+            }
     if (text == m_lineError->text())
         return;
     m_lineError->setText(text);

@@ -177,6 +177,7 @@ void PortCommands::closeLink()
     }
     endDownload();
     m_window.updateLinkKind();
+    emit linkClosed();
 }
 
 void PortCommands::selectPort(int index)

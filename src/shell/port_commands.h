@@ -71,6 +71,8 @@ class PortCommands : public QObject
   signals:
     // A program this window compiled reached the brick: its tasks as compiled (upper case).
     void programDownloaded(const TaskTable &program, const MotorWiring &wiring, int slot);
+    // The link was closed (Close, or on the way to another port).
+    void linkClosed();
 
   private:
     class CommandScope;

@@ -23,6 +23,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -58,6 +60,16 @@ QString PredictedTracePath()
     return InstanceFiles::ofThisProgram().path(u"predicted-run.trace"_s);
 }
 
+// The first line from `line` on whose code the task runs; 0 when none follows.
+int CodeLineFrom(const rcx::LineMap &map, int line)
+{
+    int found = 0;
+    for (const rcx::LineMap::Entry &entry : map.entries())
+        if (entry.line >= line && (found == 0 || entry.line < found))
+            found = entry.line;
+    return found;
+}
+
 } // namespace
 
 RunView::RunView(FrmMain &window, AppState &state, RcxControl &control, SettingsStore &settings,
@@ -76,9 +88,14 @@ RunView::RunView(FrmMain &window, AppState &state, RcxControl &control, Settings
     connect(m_textTimer, &QTimer::timeout, this, &RunView::refresh);
     connect(&m_editor, &QPlainTextEdit::textChanged, this, [this] {
         m_textsRead = false;
+        cancelPrediction(); // it would foretell a text that is gone
         if (m_watch.hasDownload() || !m_predicted.isEmpty() || !m_breakpoints.empty())
             m_textTimer->start();
     });
+    m_trackedTask = shownTask();
+    m_trackedLines = m_editor.document()->blockCount();
+    m_trackedChars = m_editor.document()->characterCount();
+    connect(m_editor.document(), &QTextDocument::contentsChange, this, &RunView::followLines);
     // The port may lead elsewhere after Initialize or a port choice: the commands follow.
     auto *portWatch = new QTimer(this);
     portWatch->setInterval(500);
@@ -100,6 +117,8 @@ RunView::RunView(FrmMain &window, AppState &state, RcxControl &control, Settings
 
 RunView::~RunView()
 {
+    cancelPrediction();
+    letGo();
     sim::RemoveBrickListener(m_listener);
 }
 
@@ -180,9 +199,23 @@ void RunView::programDownloaded(const TaskTable &program, const MotorWiring &wir
     std::array<QString, RunWatch::kTasks> texts;
     for (int s = 1; s <= RunWatch::kTasks; ++s)
         texts[s - 1] = program.Tasks(s).Text;
-    m_watch.downloaded(CompileToByteCode(program, wiring, slot), texts);
+    const CompiledProgram compiled = CompileToByteCode(program, wiring, slot);
+    m_watch.downloaded(compiled, texts);
     m_watch.setRealRcx(realRcx());
+    m_watch.setTexts(textsNow());
+    // A breakpoint set while the text had errors may sit on a line without code.
+    for (auto &[task, lines] : m_breakpoints) {
+        if (m_watch.textChanged())
+            break; // typed meanwhile: its lines are not the download's
+        std::set<int> moved;
+        for (const int line : lines)
+            if (const int code = CodeLineFrom(compiled.lines[task], line); code > 0)
+                moved.insert(code);
+        lines = std::move(moved);
+    }
     sendBreakpoints();
+    if (arm::FrmArm *arm = m_window.findChild<arm::FrmArm *>(u"frmArm"_s))
+        arm->leavePrediction();
     refresh();
 }
 
@@ -268,13 +301,28 @@ void RunView::updateTaskList()
 
 void RunView::updateActions()
 {
+    const int port = m_control.serialPortNumber();
+    if (port != m_port) {
+        if (m_port >= 0)
+            letGo();
+        m_port = port;
+    }
     const bool real = realRcx();
     m_watch.setRealRcx(real && m_watch.hasDownload());
-    const RunWatch::State state = m_watch.state();
-    m_pause->setEnabled(!real && state == RunWatch::State::Running);
-    m_continue->setEnabled(!real && state == RunWatch::State::Paused);
-    m_step->setEnabled(!real && state == RunWatch::State::Paused && m_watch.lineOf(shownTask()) > 0);
+    // Whatever the view can show, a paused brick can always go on.
+    const bool paused = !real && m_watch.brickPaused();
+    m_pause->setEnabled(!real && m_watch.brickRunning() && !paused);
+    m_continue->setEnabled(paused);
+    m_step->setEnabled(paused && m_watch.paused() && m_watch.lineOf(shownTask()) > 0);
     m_breakpoint->setEnabled(!real);
+}
+
+void RunView::letGo()
+{
+    if (m_watch.brickPaused() || !m_breakpoints.empty())
+        sim::SendBrickCommand({sim::BrickCommand::Kind::Breakpoints});
+    if (m_watch.brickPaused())
+        sim::SendBrickCommand({sim::BrickCommand::Kind::Continue});
 }
 
 void RunView::pause()
@@ -303,10 +351,78 @@ void RunView::toggleBreakpoint(int line)
     if (line <= 0 || realRcx())
         return;
     std::set<int> &lines = m_breakpoints[shownTask()];
-    if (!lines.erase(line))
-        lines.insert(line);
-    sendBreakpoints();
+    if (!lines.erase(line)) {
+        const int code = codeLineFrom(line);
+        if (code <= 0) {
+            m_window.setStatusText(
+                u"Line %1 has no code and no line with code follows: no breakpoint set"_s.arg(
+                    line));
+            return;
+        }
+        if (code != line)
+            m_window.setStatusText(
+                u"Line %1 has no code: the breakpoint is on line %2, the next line with code"_s
+                    .arg(line)
+                    .arg(code));
+        lines.insert(code);
+    }
+    m_watch.setTexts(textsNow());
+    // Lines of a text other than the downloaded one would land on other code.
+    if (!m_watch.textChanged())
+        sendBreakpoints();
     refresh();
+}
+
+void RunView::clearBreakpoints()
+{
+    m_breakpoints.clear();
+    sim::SendBrickCommand({sim::BrickCommand::Kind::Breakpoints});
+    refresh();
+}
+
+int RunView::codeLineFrom(int line)
+{
+    const int task = shownTask();
+    m_watch.setTexts(textsNow());
+    if (m_watch.hasDownload() && !m_watch.textChanged())
+        return CodeLineFrom(m_watch.lineMap(task), line);
+    TaskTable program = m_state.program;
+    if (CheckProgram(program, m_state.wiring) != kCorrect)
+        return line; // unknown yet: the download moves it if need be
+    const CompiledProgram compiled = CompileToByteCode(program, m_state.wiring);
+    return compiled.ok() ? CodeLineFrom(compiled.lines[task], line) : line;
+}
+
+// Lines inserted or deleted above a breakpoint move it with its line; a deleted line takes
+// its breakpoint along. Another task shown or the whole text replaced moves nothing.
+void RunView::followLines(int position, int removed, int added)
+{
+    Q_UNUSED(added);
+    const QTextDocument *document = m_editor.document();
+    const int lines = document->blockCount();
+    const int chars = document->characterCount();
+    const int task = shownTask();
+    const bool replaced = task != m_trackedTask || (position == 0 && removed >= m_trackedChars - 1);
+    const int delta = lines - m_trackedLines;
+    m_trackedTask = task;
+    m_trackedLines = lines;
+    m_trackedChars = chars;
+    const auto found = m_breakpoints.find(task);
+    if (replaced || delta == 0 || found == m_breakpoints.end())
+        return;
+    const QTextBlock block = document->findBlock(position);
+    // From a line's start its own line moves too; from within it, only the lines below.
+    const int from = block.blockNumber() + 1 + (position == block.position() ? 0 : 1);
+    std::set<int> moved;
+    for (const int line : found->second) {
+        if (line < from)
+            moved.insert(line);
+        else if (delta > 0 || line >= from - delta)
+            moved.insert(line + delta);
+    }
+    found->second = std::move(moved);
+    if (m_textTimer)
+        m_textTimer->start();
 }
 
 void RunView::toggleBreakpointAtCaret()
@@ -320,7 +436,7 @@ void RunView::sendBreakpoints()
 {
     sim::BrickCommand command{sim::BrickCommand::Kind::Breakpoints};
     m_watch.setTexts(textsNow());
-    if (m_watch.hasDownload() && m_watch.state() != RunWatch::State::TextChanged) {
+    if (m_watch.hasDownload() && !m_watch.textChanged()) {
         for (const auto &[task, lines] : m_breakpoints)
             for (const int line : lines)
                 for (const auto &range : m_watch.rangesOf(task, line))
@@ -331,6 +447,7 @@ void RunView::sendBreakpoints()
 
 void RunView::predict()
 {
+    cancelPrediction();
     TaskTable program = m_state.program;
     if (CheckProgram(program, m_state.wiring) != kCorrect) {
         m_window.setStatusText(u"Predicted run: the program has errors; Debug (F5) lists them"_s);
@@ -341,18 +458,61 @@ void RunView::predict()
         m_window.setStatusText("Predicted run: "_L1 + compiled.errors.first());
         return;
     }
-    const RunPrediction p = PredictRun(compiled, m_state.wiring);
+    m_predictedTexts = textsNow();
+    m_window.setStatusText(u"Predicting the run..."_s);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto result = std::make_shared<RunPrediction>();
+    m_predictCancel = cancel;
+    m_predictResult = result;
+    m_predictThread = std::thread([this, compiled, wiring = m_state.wiring, cancel, result] {
+        *result = PredictRun(compiled, wiring, kPredictionLimitMs, cancel.get());
+        QMetaObject::invokeMethod(
+            this, [this, result] { finishPrediction(result); }, Qt::QueuedConnection);
+    });
+}
+
+void RunView::cancelPrediction()
+{
+    if (m_predictCancel)
+        *m_predictCancel = true;
+    if (m_predictThread.joinable())
+        m_predictThread.join();
+    m_predictCancel.reset();
+    m_predictResult.reset();
+}
+
+void RunView::waitForPrediction()
+{
+    if (m_predictThread.joinable())
+        m_predictThread.join();
+    if (m_predictResult)
+        finishPrediction(m_predictResult);
+}
+
+void RunView::finishPrediction(std::shared_ptr<RunPrediction> result)
+{
+    if (result != m_predictResult)
+        return; // cancelled, or already shown
+    if (m_predictThread.joinable())
+        m_predictThread.join();
+    m_predictResult.reset();
+    m_predictCancel.reset();
+    showPrediction(*result);
+}
+
+void RunView::showPrediction(const RunPrediction &p)
+{
     m_predictionReport = p.report(m_state.wiring);
     m_predicted.clear();
     const QStringList warnings = p.warnings();
     for (size_t i = 0; i < p.contacts.size(); ++i)
         m_predicted.append({p.contacts[i].task,
                             EditorMark{p.contacts[i].line, MarkKind::Warning, warnings[i], 1}});
-    m_predictedTexts = textsNow();
-    const QString length = p.endless ? u"runs forever"_s
+    const QString length = p.endless ? u"still running after %1"_s.arg(p.limitText())
                                      : QString::number(double(p.runMs) / 1000.0, 'f', 1) + " s"_L1;
     m_window.setStatusText(u"Predicted run: %1, %2 warning(s)"_s.arg(length).arg(warnings.size()));
     refresh();
+    m_window.updateLineErrorPanel();
 
     // The Virtual Arm shows the predicted run as it shows a trace.
     const QString path = PredictedTracePath();
@@ -360,9 +520,9 @@ void RunView::predict()
     QFile trace(path);
     if (!trace.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         return;
-    trace.write(p.trace.join(u'\n').toUtf8() + '\n');
+    trace.write(p.traceText());
     trace.close();
     QString error;
     if (arm::FrmArm *arm = arm::ShowVirtualArm(&m_window, m_settings))
-        arm->followTrace(path, &error);
+        arm->showPrediction(path, &error);
 }

@@ -14,9 +14,11 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 
 class FrmMain;
 class ProgramEditor;
@@ -49,11 +51,20 @@ class RunView : public QObject
     void pause();
     void resume();
     void step();
-    // Sets or clears a breakpoint on `line` of the shown task.
+    // Sets or clears a breakpoint on `line` of the shown task. A line without code passes
+    // the breakpoint on to the next line with code, or refuses it with a status text.
     void toggleBreakpoint(int line);
     void toggleBreakpointAtCaret();
-    // Predicts the current program's run; warnings become marks, the Virtual Arm shows it.
+    void clearBreakpoints();
+    // The window stops watching the brick (Close, another port): a paused brick goes on
+    // and keeps no breakpoints the window could no longer clear.
+    void letGo();
+    // Predicts the current program's run off the window's thread; warnings become marks,
+    // the Virtual Arm shows it. An edit or a new request cancels one under way.
     void predict();
+    bool predicting() const { return m_predictResult != nullptr; }
+    // Waits for a prediction under way to end and shows it (for tests).
+    void waitForPrediction();
 
     const RunWatch &watch() const { return m_watch; }
     QLabel *statusPanel() const { return m_status; }
@@ -74,6 +85,11 @@ class RunView : public QObject
     QList<EditorMark> runMarks(int task) const;
     void updateTaskList();
     void updateActions();
+    void cancelPrediction();
+    void finishPrediction(std::shared_ptr<RunPrediction> result);
+    void showPrediction(const RunPrediction &p);
+    int codeLineFrom(int line);
+    void followLines(int position, int removed, int added);
     // The editor repaints only when an owner's marks really changed.
     void showMarks(const QString &owner, const QList<EditorMark> &marks);
 
@@ -87,6 +103,15 @@ class RunView : public QObject
     QList<std::pair<int, EditorMark>> m_predicted; // task, warning mark
     std::array<QString, RunWatch::kTasks> m_predictedTexts;
     QString m_predictionReport;
+
+    std::thread m_predictThread;
+    std::shared_ptr<std::atomic<bool>> m_predictCancel;
+    std::shared_ptr<RunPrediction> m_predictResult;
+
+    int m_port = -1;        // the port last seen: another one ends the watch
+    int m_trackedTask = -1; // the task whose lines the breakpoints follow
+    int m_trackedLines = 0;
+    int m_trackedChars = 0;
 
     QHash<QString, QList<EditorMark>> m_shown;
     std::array<QString, RunWatch::kTasks> m_texts;

@@ -129,6 +129,50 @@ TEST(RunWatch, PausedNamesTheTaskThatStopped)
     EXPECT_EQ(run.watch.statusText(1), u"Paused: task 0, line 3 (shown: task 1 is not running)"_s);
 }
 
+// Check and compile upper-case what they send; a task not shown may keep its lower case.
+TEST(RunWatch, ComparesTheTextsAsTheyWereSent)
+{
+    const struct {
+        const char *name;
+        QString sentTask1, nowTask1;
+        bool changed;
+    } cases[] = {
+        {"sent upper-cased", u"wait;10\r\nbeep"_s, u"wait;10\r\nbeep"_s, false},
+        {"upper-cased since", u"wait;10"_s, u"WAIT;10"_s, false},
+        {"edited", u"WAIT;10"_s, u"WAIT;20"_s, true},
+    };
+    for (const auto &c : cases) {
+        WatchedRun run(kMain);
+        run.table.Tasks(2).Name = u"T1"_s;
+        run.table.Tasks(2).Text = c.sentTask1;
+        std::array<QString, 10> sent = run.texts();
+        sent[1] = sent[1].toUpper(); // as the download sent it
+        run.watch.downloaded(run.program, sent);
+        run.table.Tasks(2).Text = c.nowTask1;
+        run.watch.setTexts(run.texts());
+        EXPECT_EQ(run.watch.textChanged(), c.changed) << c.name;
+    }
+}
+
+// Whatever the view can show, it knows the brick is paused, so that it can go on.
+TEST(RunWatch, KnowsThePauseOfARunItCannotShow)
+{
+    WatchedRun run(kMain);
+    run.brickProgram = run.program.code;
+    run.watch.downloaded(run.program, run.texts());
+    run.table.Tasks(1).Text += u"\r\nBEEP"_s;
+    run.watch.setTexts(run.texts());
+    run.vm.startTask(0);
+    run.vm.pause();
+    run.runTo(100);
+    EXPECT_EQ(run.watch.state(), RunWatch::State::TextChanged);
+    EXPECT_TRUE(run.watch.brickPaused());
+    run.vm.stopAllTasks();
+    run.runTo(200);
+    EXPECT_FALSE(run.watch.brickPaused());
+    EXPECT_FALSE(run.watch.brickRunning());
+}
+
 // The Virtual Arm's clock stands still while the brick is paused and goes on after, without
 // the paused time.
 TEST(RunWatch, ArmClockFreezesWhilePaused)
@@ -150,6 +194,26 @@ TEST(RunWatch, ArmClockFreezesWhilePaused)
     arm::BrickRun run;
     feed.take(run);
     EXPECT_EQ(run.changeCount(), 0); // counters draw nothing
+}
+
+// The arm stops at the brick's time of the pause, however late the news of it arrives.
+TEST(RunWatch, ArmClockStopsAtTheBricksTimeOfThePause)
+{
+    arm::LiveFeed feed;
+    sim::PublishBrickLine(u"0 motor A on fwd 7"_s);
+    arm::BrickRun run;
+    feed.take(run);
+    ASSERT_EQ(run.outputs[0].size(), 1u);
+    const qint64 offset = run.outputs[0][0].ms; // the feed's time of the brick's 0
+    sim::BrickCounters counters;
+    counters.ms = 700;
+    counters.tasks = {{0, 4}};
+    counters.paused = true;
+    sim::PublishBrickLine(sim::FormatCounters(counters));
+    EXPECT_EQ(feed.nowMs(), double(offset + 700));
+    counters.paused = false;
+    sim::PublishBrickLine(sim::FormatCounters(counters));
+    EXPECT_GE(feed.nowMs(), double(offset + 700));
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "arm/timeline.h"
+#include "arm/ui/timeline_view.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QXmlStreamReader>
 
 #include "arm_test_support.h"
@@ -121,6 +124,26 @@ TEST(TimelineSegments, ASingleNarrowChangeKeepsItsOwnState)
         }
         EXPECT_EQ(drawn, c.segments) << c.name;
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// A motor switched on at 0 and still on: the live timeline draws its bar up to now.
+TEST(TimelinePaint, TheMoveUnderWayGrowsUpToNow)
+{
+    BrickRun run;
+    run.outputs[0].push_back({0, {arm::Drive::On, true, 7}});
+    const auto paint = [&run](double nowMs) {
+        QImage image(600, 120, QImage::Format_RGB32);
+        QPainter p(&image);
+        arm::PaintTimeline(p, image.rect(), run, MotorWiring{}, 0, 2000, -1, nowMs);
+        return image;
+    };
+    EXPECT_NE(paint(0), paint(1500));
+    EXPECT_EQ(paint(1500), paint(1500));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The virtual brick under a debugger, on a clock the test drives by hand: where each task
 // is (as published to viewers), pause and continue, step, and breakpoints.
+#include "brick_commands.h"
 #include "brick_vm.h"
 #include "counter_publisher.h"
 
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -27,12 +29,13 @@ const QStringList kTasks[] = {
 };
 
 struct DebugRun {
-    DebugRun()
+    explicit DebugRun(const std::vector<QStringList> &tasks = {std::begin(kTasks),
+                                                               std::end(kTasks)})
     {
         TaskTable table;
-        for (int t = 0; t < 3; ++t) {
-            table.Tasks(t + 1).Name = t == 0 ? u"Main"_s : u"T%1"_s.arg(t);
-            table.Tasks(t + 1).Text = kTasks[t].join(u"\r\n"_s);
+        for (size_t t = 0; t < tasks.size(); ++t) {
+            table.Tasks(int(t) + 1).Name = t == 0 ? u"Main"_s : u"T%1"_s.arg(t);
+            table.Tasks(int(t) + 1).Text = tasks[t].join(u"\r\n"_s);
         }
         program = CompileToByteCode(table, MotorWiring{});
         vm.setProgram(&program.code);
@@ -181,6 +184,88 @@ TEST(Debugging, ABreakpointInAnyTaskPausesAllTasks)
         run.vm.runUntil(run.host + 3000 + 2000);
         EXPECT_FALSE(run.vm.anyTaskRunning());
     }
+}
+
+TEST(Debugging, StoppingAllTasksEndsAPauseAndAStep)
+{
+    const struct {
+        const char *name;
+        bool step;
+    } cases[] = {{"paused", false}, {"stepping", true}};
+    for (const auto &c : cases) {
+        DebugRun run;
+        run.vm.runUntil(200);
+        run.vm.pause();
+        if (c.step)
+            run.vm.runToNextLine(0, run.line(0, 4));
+        run.vm.stopAllTasks();
+        EXPECT_FALSE(run.vm.paused()) << c.name;
+        EXPECT_FALSE(CounterPublisher::countersOf(run.vm).paused) << c.name;
+        run.vm.startTask(0); // the next start runs, paused by nothing
+        run.vm.runUntil(run.host = 5000);
+        EXPECT_FALSE(run.vm.paused()) << c.name;
+        EXPECT_FALSE(run.vm.anyTaskRunning()) << c.name;
+    }
+}
+
+// Task 0 waits 1 s, then beeps on line 4, where the breakpoint is; task 1 beeps on line 2
+// after 0.2 s and on line 4 after 0.4 s.
+const std::vector<QStringList> kWaitThenBreak = {
+    {u"STARTPROG"_s, u"GOTO;1"_s, u"WAIT;100"_s, u"BEEP"_s, u"ENDPROG"_s},
+    {u"WAIT;20"_s, u"BEEP"_s, u"WAIT;20"_s, u"BEEP"_s},
+};
+
+TEST(Debugging, ABreakpointAfterAWaitFiresAfterAnyResume)
+{
+    using Kind = sim::BrickCommand::Kind;
+    const struct {
+        const char *name;
+        qint64 atMs;           // the hand clock when the debugger acts
+        bool breakInOtherTask; // a breakpoint on task 1, line 2, too
+        std::vector<Kind> actions;
+    } cases[] = {
+        {"pause and continue", 500, false, {Kind::Pause, Kind::Continue}},
+        {"a step of another task", 100, false, {Kind::Pause, Kind::Step, Kind::Continue}},
+        {"a breakpoint in another task", 300, true, {Kind::Continue}},
+    };
+    for (const auto &c : cases) {
+        DebugRun run(kWaitThenBreak);
+        sim::BrickCommand breakpoints{Kind::Breakpoints};
+        breakpoints.ranges[0] = run.line(0, 4);
+        if (c.breakInOtherTask)
+            breakpoints.ranges[1] = run.line(1, 2);
+        sim::ApplyBrickCommand(run.vm, breakpoints);
+        run.runToPause(c.atMs);
+        for (const Kind kind : c.actions) {
+            run.runToPause(run.host); // a step ends with a pause of its own
+            sim::BrickCommand command{kind, 1};
+            command.ranges[1] = run.line(1, run.lines()[1]);
+            sim::CatchUpAndApply(run.vm, run.host, {command});
+            if (kind == Kind::Step)
+                run.runToPause(5000);
+        }
+        run.runToPause(5000);
+        ASSERT_TRUE(run.vm.paused()) << c.name;
+        EXPECT_EQ(run.vm.pausedBy(), 0) << c.name;
+        EXPECT_EQ(run.lines()[0], 4) << c.name;
+        EXPECT_EQ(run.vm.now(), 1000) << c.name;
+    }
+}
+
+TEST(Debugging, PauseAndContinueActAtTheHostsNow)
+{
+    using Kind = sim::BrickCommand::Kind;
+    DebugRun run;
+    run.vm.runUntil(0); // the brick last ran at 0; the host's clock is at 700 when it pauses
+    sim::CatchUpAndApply(run.vm, 700, {{Kind::Pause}});
+    EXPECT_EQ(run.vm.now(), 700);
+    sim::CatchUpAndApply(run.vm, 5000, {{Kind::Continue}}); // paused for 4.3 s
+    EXPECT_EQ(run.vm.now(), 700);
+    run.vm.runUntil(5300); // task 0's wait (500 to 1000) goes on where it stood
+    EXPECT_EQ(run.vm.now(), 1000);
+    EXPECT_TRUE(std::any_of(run.trace.begin(), run.trace.end(), [](const QString &line) {
+        return line.startsWith(u"1000 sound"_s);
+    })) << run.trace.join(u'\n').toStdString();
 }
 
 } // namespace

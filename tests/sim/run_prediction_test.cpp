@@ -68,6 +68,20 @@ INSTANTIATE_TEST_SUITE_P(
                         {u"' down to the table"_s, u"ARM;D;200"_s}},
                        {u"Task 1, line 2: the arm reaches its lower stop after 1.0 s and is "
                         "driven against it for 1.0 s"_s}},
+        PredictionCase{
+            "LeftRunningAtTheEnd",
+            {{u"STARTPROG"_s, u"GOTO;1"_s, u"ENDPROG"_s}, {u"WAIT;10"_s, u"BEEP"_s, u"ARM;U;0"_s}},
+            {u"Task 1, line 3: the arm is left running when the program ends and "
+             "reaches its upper stop 2.0 s later"_s}},
+        PredictionCase{"OnUntilTheMainTaskEnds",
+                       {{u"STARTPROG"_s, u"GOTO;1"_s, u"WAIT;300"_s, u"ENDPROG"_s}, {u"ARM;U;0"_s}},
+                       {u"Task 1, line 1: the arm reaches its upper stop after 2.0 s and is "
+                        "driven against it for 1.0 s"_s}},
+        PredictionCase{"NamedByTheLineThatSwitchedItOn",
+                       {{u"STARTPROG"_s, u"ARM;U;0"_s, u"WAIT;100"_s, u"ARM;P;3"_s, u"WAIT;300"_s,
+                         u"ENDPROG"_s}},
+                       {u"Task 0, line 2: the arm reaches its upper stop after 2.5 s and is "
+                        "driven against it for 1.5 s"_s}},
         PredictionCase{"StopsInTime",
                        {{u"STARTPROG"_s, u"ARM;U;150"_s, u"ARM;D;250"_s, u"CLAW;O;60"_s,
                          u"BASE;L;1000"_s, u"ENDPROG"_s}},
@@ -95,9 +109,63 @@ TEST(PredictionTimes, AProgramPastTheLimitRunsForever)
     EXPECT_TRUE(p.endless);
     EXPECT_EQ(p.runMs, kPredictionLimitMs);
     EXPECT_GE(p.onMs[0], kPredictionLimitMs - 100);
-    EXPECT_TRUE(p.report(MotorWiring{}).startsWith(
-        u"Runs forever: still running after 10 minutes, predicted that far\n"_s))
+    EXPECT_TRUE(p.report(MotorWiring{})
+                    .startsWith(u"Still running after 10 minutes, predicted that far\n"_s))
         << p.report(MotorWiring{}).toStdString();
+}
+
+TEST(PredictionTimes, AMotorOnAtTheCutCountsUpToTheCut)
+{
+    const CompiledProgram program = Compile({{u"STARTPROG"_s, u"BASE;L;0"_s, u"LOOP;32767"_s,
+                                              u"WAIT;100"_s, u"ENDLOOP"_s, u"ENDPROG"_s}});
+    ASSERT_TRUE(program.ok());
+    const RunPrediction p = PredictRun(program, MotorWiring{}, 60000);
+    EXPECT_TRUE(p.endless);
+    EXPECT_EQ(p.onMs[0], 60000);
+}
+
+TEST(PredictionTimes, ARunCutAtTheLimitNeverEndsAgainstAStop)
+{
+    const CompiledProgram program = Compile({{u"STARTPROG"_s, u"ARM;U;0"_s, u"LOOP;32767"_s,
+                                              u"WAIT;100"_s, u"ENDLOOP"_s, u"ENDPROG"_s}});
+    ASSERT_TRUE(program.ok());
+    const QStringList warnings = PredictRun(program, MotorWiring{}, 60000).warnings();
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_FALSE(warnings[0].contains(u"program ends"_s)) << warnings[0].toStdString();
+}
+
+// 100 waits of 327 s end after 9 hours: not forever, only past what a prediction looks at.
+TEST(PredictionTimes, ALongRunIsStillRunningNotEndless)
+{
+    const CompiledProgram program =
+        Compile({{u"STARTPROG"_s, u"LOOP;100"_s, u"WAIT;32700"_s, u"ENDLOOP"_s, u"ENDPROG"_s}});
+    const RunPrediction p = PredictRun(program, MotorWiring{});
+    EXPECT_TRUE(p.endless);
+    EXPECT_FALSE(p.report(MotorWiring{}).contains(u"forever"_s));
+}
+
+// A motor switched without pause: each millisecond keeps one change at most, however many
+// instructions it ran, so memory and time follow the run's length alone.
+TEST(PredictionTimes, ChangesWithinAMillisecondAreCoalesced)
+{
+    const CompiledProgram program =
+        Compile({{u"STARTPROG"_s, u"LOOP;32767"_s, u"LOOP;32767"_s, u"ARM;U;0"_s, u"ARM;D;0"_s,
+                  u"ENDLOOP"_s, u"ENDLOOP"_s, u"ENDPROG"_s}});
+    ASSERT_TRUE(program.ok());
+    const RunPrediction p = PredictRun(program, MotorWiring{}, 2000);
+    for (const auto &changes : p.run.outputs)
+        EXPECT_LE(changes.size(), 2001u);
+    EXPECT_EQ(p.onMs[1], 2000); // output B drives the arm
+}
+
+TEST(PredictionTimes, ACancelEndsThePredictionEarly)
+{
+    const CompiledProgram program =
+        Compile({{u"STARTPROG"_s, u"LOOP;32767"_s, u"BEEP"_s, u"ENDLOOP"_s, u"ENDPROG"_s}});
+    const std::atomic<bool> cancel{true};
+    const RunPrediction p = PredictRun(program, MotorWiring{}, kPredictionLimitMs, &cancel);
+    EXPECT_TRUE(p.cancelled);
+    EXPECT_LT(p.runMs, kPredictionLimitMs);
 }
 
 } // namespace

@@ -159,6 +159,8 @@ QString FrmArm::sourceText() const
 
 void FrmArm::followBuiltIn()
 {
+    m_prediction = false;
+    m_liveRun = BrickRun{};
     m_follower.reset();
     m_live = std::make_unique<LiveFeed>();
     m_run = BrickRun{};
@@ -173,11 +175,47 @@ bool FrmArm::followTrace(const QString &path, QString *error)
     if (!follower->open(path, run, error))
         return false;
     m_live.reset();
+    m_prediction = false;
+    m_liveRun = BrickRun{};
     m_follower = std::move(follower);
     m_run = std::move(run);
     restart();
     m_source->setText(tr("Following %1").arg(QFileInfo(path).absoluteFilePath()));
     return true;
+}
+
+bool FrmArm::showPrediction(const QString &path, QString *error)
+{
+    auto follower = std::make_unique<TraceFollower>();
+    BrickRun run;
+    if (!follower->open(path, run, error))
+        return false;
+    if (!m_live) {
+        m_live = std::make_unique<LiveFeed>();
+        m_liveRun = BrickRun{};
+    } else if (!m_prediction) {
+        m_liveRun = std::move(m_run);
+    }
+    m_live->take(m_liveRun);
+    m_liveSeen = m_liveRun.changeCount() + qint64(m_liveRun.sounds.size());
+    m_prediction = true;
+    m_follower = std::move(follower);
+    m_run = std::move(run);
+    restart();
+    m_source->setText(tr("Predicted run (the live brick is shown again when it drives something)"));
+    return true;
+}
+
+void FrmArm::leavePrediction()
+{
+    if (!m_prediction)
+        return;
+    m_prediction = false;
+    m_follower.reset();
+    m_run = std::move(m_liveRun);
+    m_liveRun = BrickRun{};
+    restart();
+    m_source->setText(tr("Watching the built-in virtual RCX"));
 }
 
 // A new run (or a new source): the model starts from the rest pose, old sounds stay quiet.
@@ -215,7 +253,7 @@ void FrmArm::resume()
 
 double FrmArm::nowMs() const
 {
-    if (m_live)
+    if (m_live && !m_prediction)
         return m_live->nowMs();
     return m_anchored ? m_anchorMs + double(m_sinceAnchor.nsecsElapsed()) / 1e6
                       : double(m_run.endMs);
@@ -223,8 +261,15 @@ double FrmArm::nowMs() const
 
 void FrmArm::pollSource()
 {
+    if (m_prediction) {
+        m_live->take(m_liveRun);
+        if (m_liveRun.changeCount() + qint64(m_liveRun.sounds.size()) != m_liveSeen) {
+            leavePrediction();
+            return;
+        }
+    }
     const qint64 before = m_run.changeCount() + qint64(m_run.sounds.size());
-    if (m_live) {
+    if (m_live && !m_prediction) {
         m_live->take(m_run);
     } else if (m_follower && m_sincePoll.elapsed() >= kPollMs) {
         m_sincePoll.start();
@@ -277,6 +322,7 @@ void FrmArm::frame()
         return;
     const double now = nowMs();
     m_armView->setPose(m_model.poseAt(now));
+    m_timeline->setNowMs(now);
     // The arm moves at the screen's rate; the timeline scrolls at half of it, which looks the
     // same at 100 pixels a second and halves the cost of the window.
     if (++m_frames % 2 != 0)

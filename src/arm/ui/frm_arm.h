@@ -38,6 +38,12 @@ class FrmArm : public QWidget
     // Reads `path` and follows it as it grows; on failure keeps the current view and
     // returns false with `error` set.
     bool followTrace(const QString &path, QString *error);
+    // Shows a predicted run's trace until the built-in virtual RCX drives something (the
+    // next run, Direct Control): then the window follows the live brick again.
+    bool showPrediction(const QString &path, QString *error);
+    // Back to the live brick now, if a prediction is shown.
+    void leavePrediction();
+    bool showingPrediction() const { return m_prediction; }
     bool exportSvg(const QString &path, QString *error) const;
     bool exportPng(const QString &path, QString *error) const;
     // Stops following the clock and shows the run at `ms`; resume() goes back to live.
@@ -74,6 +80,9 @@ class FrmArm : public QWidget
     MotorWiring m_wiring;
     std::unique_ptr<LiveFeed> m_live;
     std::unique_ptr<TraceFollower> m_follower;
+    bool m_prediction = false;
+    BrickRun m_liveRun; // what the live brick did while a prediction is shown
+    qint64 m_liveSeen = 0;
     ArmView *m_armView;
     TimelineView *m_timeline;
     QScrollBar *m_scroll;

@@ -26,7 +26,7 @@ QColor Colour(quint32 argb)
 } // namespace
 
 void PaintTimeline(QPainter &p, const QRect &area, const BrickRun &run, const MotorWiring &wiring,
-                   double from, double to, double cursorMs)
+                   double from, double to, double cursorMs, double nowMs)
 {
     p.fillRect(area, Qt::white);
     const double plotLeft = area.left() + kLabelWidth;
@@ -48,7 +48,7 @@ void PaintTimeline(QPainter &p, const QRect &area, const BrickRun &run, const Mo
     }
 
     const qint64 first = qint64(std::floor(std::max(0.0, from)));
-    const qint64 last = qint64(std::ceil(std::min(to, double(run.endMs))));
+    const qint64 last = qint64(std::ceil(std::min(to, std::max(nowMs, double(run.endMs)))));
     for (int row = 0; row < kRows; ++row) {
         const double top = area.top() + kAxisHeight + row * rowPitch;
         p.setPen(Qt::black);
@@ -128,7 +128,7 @@ void TimelineView::showUntil(double endMs, double cursorMs)
 void TimelineView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    PaintTimeline(p, rect(), m_run, m_wiring, m_end - spanMs(), m_end, m_cursor);
+    PaintTimeline(p, rect(), m_run, m_wiring, m_end - spanMs(), m_end, m_cursor, m_now);
 }
 
 void TimelineView::mousePressEvent(QMouseEvent *event)

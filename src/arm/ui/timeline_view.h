@@ -13,9 +13,10 @@ namespace arm
 {
 
 // Draws run [from, to] into `area`, outputs labelled by `wiring`; `cursorMs` < 0 draws no
-// cursor line.
+// cursor line. The states the run has reached hold up to `nowMs` when that is later (the
+// move under way grows up to now).
 void PaintTimeline(QPainter &p, const QRect &area, const BrickRun &run, const MotorWiring &wiring,
-                   double from, double to, double cursorMs);
+                   double from, double to, double cursorMs, double nowMs = 0);
 // The whole run as an image, the same size as the SVG export.
 QImage TimelineImage(const BrickRun &run, const MotorWiring &wiring);
 
@@ -31,6 +32,8 @@ class TimelineView : public QWidget
     // Shows the span that ends at `endMs`, with a cursor at `cursorMs` (< 0: none).
     void showUntil(double endMs, double cursorMs);
     double spanMs() const;
+    // The clock of a run under way: the outputs' states are drawn up to it.
+    void setNowMs(double ms) { m_now = ms; }
     double endMs() const { return m_end; }
     QSize sizeHint() const override { return {560, 170}; }
 
@@ -50,6 +53,7 @@ class TimelineView : public QWidget
     MotorWiring m_wiring;
     double m_end = 0;
     double m_cursor = -1;
+    double m_now = 0;
 };
 
 } // namespace arm

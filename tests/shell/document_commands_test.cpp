@@ -58,6 +58,18 @@ std::unique_ptr<ModalAnswer> AnswerFileDialog(const QString &path)
     return std::make_unique<ModalAnswer>(ChooseFile(path));
 }
 
+// Deletes task 1 in the Task Manager and closes it.
+void DeleteTaskOne(FrmMain &window)
+{
+    const ModalAnswer answer([](QWidget *dialog) {
+        dialog->findChild<QListWidget *>("lstTasks")->setCurrentRow(1);
+        dialog->findChild<QPushButton *>("cmdDeleteTask")->click();
+        dialog->close();
+    });
+    window.runMenuCommand("mnuTasksManager");
+    ASSERT_TRUE(answer.answered());
+}
+
 QByteArray FileBytes(const QString &path)
 {
     QFile file(path);
@@ -386,13 +398,7 @@ TEST_F(ShellTest, TypedTextStaysWithItsTaskWhenTasksMoveOrAFileOpens)
     window.setCaretOffset(0);
     QTest::keyClicks(editor, "X");
     // Task 1 goes: the typed task moves down to slot 2 and the editor follows it.
-    auto answer = std::make_unique<ModalAnswer>([](QWidget *dialog) {
-        dialog->findChild<QListWidget *>("lstTasks")->setCurrentRow(1);
-        dialog->findChild<QPushButton *>("cmdDeleteTask")->click();
-        dialog->close();
-    });
-    window.runMenuCommand("mnuTasksManager");
-    ASSERT_TRUE(answer->answered());
+    DeleteTaskOne(window);
     EXPECT_EQ(state.program.CurrentTask, 2);
     EXPECT_EQ(state.program.Tasks(2).Text, "XT3");
     QTest::keyClicks(editor, "Y");
@@ -467,13 +473,7 @@ TEST_F(ShellTest, DeleteTaskCanBeUndoneInTheEditor)
     window.setCaretOffset(0);
     QTest::keyClicks(editor, "'");
     const TaskTableState typed = StateOf(state.program);
-    auto answer = std::make_unique<ModalAnswer>([](QWidget *dialog) {
-        dialog->findChild<QListWidget *>("lstTasks")->setCurrentRow(1);
-        dialog->findChild<QPushButton *>("cmdDeleteTask")->click();
-        dialog->close();
-    });
-    window.runMenuCommand("mnuTasksManager");
-    ASSERT_TRUE(answer->answered());
+    DeleteTaskOne(window);
     EXPECT_EQ(state.program.Tasks(2).Name, "Drop");
     EXPECT_EQ(window.editorText(), "'STARTPROG\r\n'GOTO;1\r\nGOTO;1\r\nENDPROG");
     EXPECT_TRUE(window.windowTitle().startsWith("*"));

@@ -6,9 +6,10 @@
 #include <QString>
 #include <optional>
 
-// The text of `bytes`, or nothing when a byte has no character (0x81, 0x8D, 0x8F, 0x90, 0x9D).
-// `badOffset` receives the offset of the first such byte.
-std::optional<QString> DecodeCp1252(const QByteArray &bytes, qsizetype *badOffset = nullptr);
+// The text of `bytes`. Every byte has a character: the five bytes the code page leaves
+// unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the control characters of the same
+// number, as Windows reads them, so they come back unchanged on saving.
+QString DecodeCp1252(const QByteArray &bytes);
 
 // The bytes of `text`, or nothing when a character cannot be stored; `badIndex` receives
 // the index of the first such character.

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 
 #include <algorithm>
@@ -82,8 +83,9 @@ FrmTasks::FrmTasks(TaskTable &program, TaskManagerHooks hooks, QWidget *parent)
         {m_cmdGoToTask, "cmdGoToTask", "&Go To Task", 0, 2040, &FrmTasks::goToTask},
         {m_cmdDeleteTask, "cmdDeleteTask", "&Delete Task", 1440, 2040, &FrmTasks::deleteTask},
         {m_cmdAddTask, "cmdAddTask", "&Add Task", 2880, 2040, &FrmTasks::addTask},
-        {m_cmdRenameTask, "cmdRenameTask", "&Rename Task", 720, 2520, &FrmTasks::renameTask},
-        {m_cmdClose, "cmdClose", "&Close", 2160, 2520, &FrmTasks::reject},
+        {m_cmdRenameTask, "cmdRenameTask", "&Rename Task", 0, 2520, &FrmTasks::renameTask},
+        {m_cmdUndo, "cmdUndo", "&Undo", 1440, 2520, &FrmTasks::undo},
+        {m_cmdClose, "cmdClose", "&Close", 2880, 2520, &FrmTasks::reject},
     };
     for (const auto &b : buttons) {
         b.button = new QPushButton(tr(b.caption), this);
@@ -97,6 +99,13 @@ FrmTasks::FrmTasks(TaskTable &program, TaskManagerHooks hooks, QWidget *parent)
     m_cmdGoToTask->setEnabled(false);
     m_cmdDeleteTask->setEnabled(false);
     m_cmdRenameTask->setEnabled(false);
+    m_cmdUndo->setEnabled(false);
+    m_cmdUndo->setToolTip(tr("Takes back the last change made here (Ctrl+Z)"));
+    auto *undoKey = new QShortcut(QKeySequence::Undo, this);
+    connect(undoKey, &QShortcut::activated, this, [this] {
+        if (m_cmdUndo->isEnabled())
+            undo();
+    });
 
     connect(m_lstTasks, &QListWidget::itemSelectionChanged, this, &FrmTasks::applySelectionRule);
     connect(m_lstTasks, &QListWidget::itemDoubleClicked, this, &FrmTasks::goToTask);
@@ -149,9 +158,10 @@ void FrmTasks::addTask()
     const int slot = FirstEmptySlot(m_program);
     if (slot == 0)
         return;
+    const TaskTableState before = StateOf(m_program);
     m_program.Tasks(slot).Name = addedTaskName(slot);
     m_program.Tasks(slot).Text.clear();
-    m_program.ProgramSaved = false;
+    changed(before);
     m_lstTasks->addItem(listItemText(slot, m_program.Tasks(slot).Name));
     m_lstTasks->setCurrentRow(m_lstTasks->count() - 1);
     m_cmdGoToTask->setEnabled(true);
@@ -174,9 +184,11 @@ void FrmTasks::renameTask()
     input.setTextValue(current);
     if (input.exec() != QDialog::Accepted || input.textValue().isEmpty())
         return;
-    if (input.textValue() != current)
-        m_program.ProgramSaved = false;
+    if (input.textValue() == current)
+        return;
+    const TaskTableState before = StateOf(m_program);
     m_program.Tasks(slot).Name = input.textValue();
+    changed(before);
     m_lstTasks->item(row)->setText(listItemText(slot, input.textValue()));
 }
 
@@ -185,37 +197,50 @@ void FrmTasks::deleteTask()
     const int d = m_lstTasks->currentRow();
     if (d <= 0 || m_program.Tasks(2).Name.isEmpty())
         return;
-    const int currentBefore = m_program.CurrentTask;
+    const TaskTableState before = StateOf(m_program);
     if (!DeleteTask(m_program, d))
         return;
-    m_program.ProgramSaved = false;
-    keepEditorOnItsTask(currentBefore, d + 1);
+    // The slots have moved; the editor must keep showing Tasks(CurrentTask) so that its next
+    // change lands in the right slot. A later task is followed to its new slot, a deleted
+    // current task gives way to the main task.
+    const int deletedSlot = d + 1;
+    int &current = m_program.CurrentTask;
+    current = current == deletedSlot ? 1 : current > deletedSlot ? current - 1 : current;
+    changed(before);
+    m_lblCurrentTask->setText(m_program.Tasks(current).Name);
+    refresh(d);
+}
 
+void FrmTasks::undo()
+{
+    if (m_steps == 0 || !m_hooks.undo)
+        return;
+    m_hooks.undo();
+    m_cmdUndo->setEnabled(--m_steps > 0);
+    m_lblCurrentTask->setText(m_program.Tasks(m_program.CurrentTask).Name);
+    refresh(m_lstTasks->currentRow());
+}
+
+void FrmTasks::changed(const TaskTableState &before)
+{
+    m_program.ProgramSaved = false;
+    if (!m_hooks.tableChanged)
+        return;
+    m_hooks.tableChanged(before);
+    if (m_hooks.undo) {
+        ++m_steps;
+        m_cmdUndo->setEnabled(true);
+    }
+}
+
+// Fills the list afresh and selects the item at `row`, or the last one when there are fewer.
+void FrmTasks::refresh(int row)
+{
     fillList();
-    m_lstTasks->setCurrentRow(qMin(d, m_lstTasks->count() - 1));
+    m_lstTasks->setCurrentRow(qMax(0, qMin(row, m_lstTasks->count() - 1)));
     if (m_program.Tasks(2).Name.isEmpty() || m_lstTasks->currentRow() == 0) {
         m_cmdRenameTask->setEnabled(false);
         m_cmdDeleteTask->setEnabled(false);
     }
-    m_cmdAddTask->setEnabled(true);
-}
-
-// The slots have moved; the editor must keep showing Tasks(CurrentTask) so that its next
-// change lands in the right slot. A later task is followed to its new slot, a deleted
-// current task gives way to the main task.
-void FrmTasks::keepEditorOnItsTask(int currentBefore, int deletedSlot)
-{
-    if (currentBefore == 1) {
-        if (m_hooks.loadEditor)
-            m_hooks.loadEditor(m_program.Tasks(1).Text);
-    } else if (currentBefore == deletedSlot) {
-        if (m_hooks.showTask)
-            m_hooks.showTask(1);
-        else
-            m_program.CurrentTask = 1;
-    } else if (currentBefore > deletedSlot) {
-        m_program.CurrentTask = currentBefore - 1;
-        if (m_hooks.setTaskPanel)
-            m_hooks.setTaskPanel(TaskPanelText(m_program, m_program.CurrentTask));
-    }
+    m_cmdAddTask->setEnabled(FirstEmptySlot(m_program) != 0);
 }

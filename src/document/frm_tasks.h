@@ -17,10 +17,12 @@ class QPushButton;
 struct TaskManagerHooks {
     // ShowTask of the main window: CurrentTask, editor, task panel.
     std::function<void(int slot)> showTask;
-    // Put a text into the editor (its change notification follows).
-    std::function<void(const QString &)> loadEditor;
-    // Replace the task panel's text.
-    std::function<void(const QString &)> setTaskPanel;
+    // The table changed (a task added, renamed or deleted; CurrentTask may have moved): the
+    // editor shows Tasks(CurrentTask) again, the task panel follows a move, and the change
+    // from `before` becomes one step of the undo history.
+    std::function<void(const TaskTableState &before)> tableChanged;
+    // Takes back the last step of the undo history.
+    std::function<void()> undo;
 };
 
 // "Current Task: 2. Lift" for slot 3 named Lift.
@@ -39,7 +41,9 @@ class FrmTasks : public QDialog
     void addTask();
     void renameTask();
     void deleteTask();
-    void keepEditorOnItsTask(int currentBefore, int deletedSlot);
+    void undo();
+    void changed(const TaskTableState &before);
+    void refresh(int row);
 
     TaskTable &m_program;
     TaskManagerHooks m_hooks;
@@ -50,4 +54,6 @@ class FrmTasks : public QDialog
     QPushButton *m_cmdAddTask;
     QPushButton *m_cmdRenameTask;
     QPushButton *m_cmdClose;
+    QPushButton *m_cmdUndo;
+    int m_steps = 0; // changes made here that Undo can take back
 };

@@ -26,20 +26,20 @@ QString Quoted(const QString &path)
     return u'"' + QFileInfo(path).filePath() + u'"';
 }
 
-// Reads lines ending at CR, or at CR LF taken together.
+// Reads lines ending at CR, or at CR LF taken together; or, with `end` LF, lines ending at LF.
 class FileLines
 {
   public:
-    explicit FileLines(QStringView text) : m_text(text) {}
+    explicit FileLines(QStringView text, QChar end = u'\r') : m_text(text), m_end(end) {}
     bool atEnd() const { return m_pos >= m_text.size(); }
     int lineNumber() const { return m_line; }
     QStringView next()
     {
-        const qsizetype cr = m_text.indexOf(u'\r', m_pos);
+        const qsizetype cr = m_text.indexOf(m_end, m_pos);
         const qsizetype end = cr < 0 ? m_text.size() : cr;
         const QStringView line = m_text.sliced(m_pos, end - m_pos);
         m_pos = end + 1;
-        if (cr >= 0 && m_pos < m_text.size() && m_text[m_pos] == u'\n')
+        if (m_end == u'\r' && cr >= 0 && m_pos < m_text.size() && m_text[m_pos] == u'\n')
             ++m_pos;
         ++m_line;
         return line;
@@ -47,6 +47,7 @@ class FileLines
 
   private:
     QStringView m_text;
+    QChar m_end;
     qsizetype m_pos = 0;
     int m_line = 0;
 };
@@ -84,15 +85,16 @@ QString UnstorableReason(const TaskTable &table)
 }
 
 // What the layout cannot carry back: a text line that reads [EndTask] would end its block
-// early, a line break in a name would split the name line, and NUL bytes are refused on
-// reading. Saving such a program would lose it on the next Open, so it is refused instead.
+// early, a CR in a name would split the name line (a lone LF is a character of the line),
+// and NUL bytes are refused on reading. Saving such a program would lose it on the next
+// Open, so it is refused instead.
 QString UnreadableReason(const TaskTable &table)
 {
     for (int n = 1; n <= kSlotCount; ++n) {
         const TaskSlot &slot = table.Tasks(n);
-        if (slot.Name.contains(u'\r') || slot.Name.contains(u'\n') || slot.Name.contains(QChar()))
-            return u"The name of task %1 holds a line break or NUL character, which a program "
-                   u"file cannot store. Nothing was written."_s.arg(n - 1);
+        if (slot.Name.contains(u'\r') || slot.Name.contains(QChar()))
+            return u"The name of task %1 holds a carriage return (CR) or NUL character, which "
+                   u"a program file cannot store in a name. Nothing was written."_s.arg(n - 1);
         if (slot.Text.contains(QChar()))
             return u"The text of task %1 holds a NUL character, which a program file cannot "
                    u"store. Nothing was written."_s.arg(n - 1);
@@ -131,12 +133,26 @@ QByteArray ProgramFileBytes(const TaskTable &table, QString *error)
     return *bytes;
 }
 
+bool InWritableFolder(const QString &path)
+{
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    return !folder.isDir() || folder.isWritable();
+}
+
 bool WriteProgramFile(const QString &path, const TaskTable &table, QString *error)
 {
     QString reason;
     const QByteArray bytes = ProgramFileBytes(table, &reason);
     if (bytes.isEmpty()) {
         SetError(error, u"Cannot save %1: %2"_s.arg(Quoted(path), reason));
+        return false;
+    }
+    if (!InWritableFolder(path)) {
+        SetError(error, u"Cannot save %1: the folder %2 is not writable. A safe save writes the "
+                        u"new file beside the old one and then puts it in its place, so it "
+                        u"cannot save there; the file was left as it was. Save the program in "
+                        u"another folder with Save As."_s.arg(
+                            Quoted(path), Quoted(QFileInfo(path).absolutePath())));
         return false;
     }
     if (!WriteWholeFile(path, bytes, &reason)) {
@@ -154,19 +170,12 @@ bool ParseProgramFile(const QByteArray &bytes, TaskTable &table, QString *error,
                  u"it holds binary data (a NUL byte at offset %1), not program text"_s.arg(nul));
         return false;
     }
-    qsizetype badOffset = 0;
-    const std::optional<QString> text = DecodeCp1252(bytes, &badOffset);
-    if (!text) {
-        SetError(
-            error,
-            u"byte 0x%1 at offset %2 is not Windows-1252 text"_s
-                .arg(QString::number(static_cast<unsigned char>(bytes[badOffset]), 16).toUpper())
-                .arg(badOffset));
-        return false;
-    }
+    const QString text = DecodeCp1252(bytes);
     // Parse into a table of our own, so a fault leaves the caller's program as it was.
     std::array<TaskSlot, kSlotCount> parsed;
-    FileLines lines(*text);
+    // A file without any CR (made by a tool that writes LF line ends) ends its lines at LF;
+    // in any other file a lone LF is a character of its line.
+    FileLines lines(text, text.contains(u'\r') ? u'\r' : u'\n');
     for (int n = 1; n <= kSlotCount; ++n) {
         TaskSlot &slot = parsed[size_t(n - 1)];
         for (int header = 0; header < 3; ++header) {

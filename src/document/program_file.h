@@ -1,6 +1,7 @@
 // Program files (.obx): ten task blocks ([TaskN], [TaskName:name], [StartTask], the text,
-// [EndTask]) and an end marker, Windows-1252 with CR LF. A failed read leaves the table as
-// it was; a failed write leaves the old file whole.
+// [EndTask]) and an end marker, Windows-1252 with CR LF (a file with LF line ends and no CR
+// at all reads too). A failed read leaves the table as it was; a failed write leaves the old
+// file whole.
 #pragma once
 
 #include "document/task_table.h"
@@ -20,6 +21,10 @@ using TaskFileLines = std::array<int, kSlotCount>;
 // back exactly as written. CurrentTask, ProgramSaved and FileName stay.
 bool ReadProgramFile(const QString &path, TaskTable &table, QString *error,
                      TaskFileLines *startLines = nullptr);
+
+// Whether the folder of `path` lets us create a file: a save writes the new file beside
+// the old one and only then puts it in its place, so nothing is saved in a folder without.
+bool InWritableFolder(const QString &path);
 
 // The same two on bytes in memory (the file functions wrap these).
 QByteArray ProgramFileBytes(const TaskTable &table, QString *error);

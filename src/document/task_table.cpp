@@ -37,6 +37,27 @@ void TaskSlots::takeEditorText() const
         m_slots[static_cast<size_t>(slot - 1)].Text = m_editorSource();
 }
 
+bool TaskTableState::operator==(const TaskTableState &other) const
+{
+    if (currentTask != other.currentTask)
+        return false;
+    for (size_t i = 0; i < TaskSlots::size(); ++i)
+        if (tasks[i].Name != other.tasks[i].Name || tasks[i].Text != other.tasks[i].Text)
+            return false;
+    return true;
+}
+
+TaskTableState StateOf(const TaskTable &table)
+{
+    return {table.entries, table.CurrentTask};
+}
+
+void RestoreState(TaskTable &table, const TaskTableState &state)
+{
+    table.entries = state.tasks;
+    table.CurrentTask = state.currentTask;
+}
+
 int NextTaskSlot(const TaskTable &table)
 {
     const int next = table.CurrentTask + 1;

@@ -69,6 +69,16 @@ struct TaskTable {
     const TaskSlot &Tasks(int slot) const { return entries[static_cast<size_t>(slot - 1)]; }
 };
 
+// The program's tasks as a value, with the slot the editor shows: what a step of the undo
+// history puts back.
+struct TaskTableState {
+    TaskSlots tasks;
+    int currentTask = 1;
+    bool operator==(const TaskTableState &other) const;
+};
+TaskTableState StateOf(const TaskTable &table);
+void RestoreState(TaskTable &table, const TaskTableState &state);
+
 // Slot shown by Next Task: the slot after CurrentTask, or slot 1 when that one is empty
 // or CurrentTask is 10.
 int NextTaskSlot(const TaskTable &table);

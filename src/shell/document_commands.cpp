@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace
 {
@@ -89,7 +90,7 @@ void DocumentCommands::ResetProgram(const QString &mainText, bool programSaved,
     m_window.setNextTaskEnabled(false);
     m_window.setTaskPanel(TaskPanelText(program, 1));
     m_window.clearErrorList();
-    program.ProgramSaved = programSaved;
+    m_window.setProgramSaved(programSaved);
     emit m_window.programReplaced();
 }
 
@@ -148,7 +149,7 @@ void DocumentCommands::openFile(const QString &path)
     program.CurrentTask = 1;
     m_window.setTaskPanel(TaskPanelText(program, 1));
     m_window.loadEditor(program.Tasks(1).Text);
-    program.ProgramSaved = true;
+    m_window.setProgramSaved(true);
     emit m_window.programReplaced();
     m_window.portCommands().refreshPortStatus();
 }
@@ -169,7 +170,10 @@ DocumentCommands::SaveOutcome DocumentCommands::saveProgram()
 {
     if (m_state.program.FileName.isEmpty())
         return saveProgramAs();
-    return writeTo(m_state.program.FileName) ? SaveOutcome::Saved : SaveOutcome::Failed;
+    bool elsewhere = false;
+    if (writeTo(m_state.program.FileName, elsewhere))
+        return SaveOutcome::Saved;
+    return elsewhere ? saveProgramAs() : SaveOutcome::Failed;
 }
 
 DocumentCommands::SaveOutcome DocumentCommands::saveProgramAs()
@@ -184,27 +188,39 @@ DocumentCommands::SaveOutcome DocumentCommands::saveProgramAs()
     const QString folder = !m_state.program.FileName.isEmpty() && current.absoluteDir().exists()
                                ? current.absolutePath()
                                : settings.startFolder(FileKind::Program);
-    dialog.ShowSave(&m_window, QString(), folder, kFilterNames, kFilterTypes, 1, kDefaultExt,
+    // The current name is proposed, so saving a copy beside it needs only a small change.
+    const QString proposed = m_state.program.FileName.isEmpty() ? QString() : current.fileName();
+    dialog.ShowSave(&m_window, proposed, folder, kFilterNames, kFilterTypes, 1, kDefaultExt,
                     QStringLiteral("Save Program"));
     const QString path = ChosenFile(dialog);
     if (path.isEmpty())
         return SaveOutcome::Cancelled;
     settings.rememberFolder(FileKind::Program, path);
     // The name and title change only once the file is written.
-    if (!writeTo(path))
-        return SaveOutcome::Failed;
+    if (bool elsewhere = false; !writeTo(path, elsewhere))
+        return elsewhere ? saveProgramAs() : SaveOutcome::Failed;
     m_state.program.FileName = path;
     m_window.setWindowTitle(NamedTitle(path));
     return SaveOutcome::Saved;
 }
 
-bool DocumentCommands::writeTo(const QString &path)
+bool DocumentCommands::writeTo(const QString &path, bool &saveElsewhere)
 {
     QString error;
-    if (!WriteProgramFile(path, m_state.program, &error)) {
-        QMessageBox::warning(&m_window, kProgramTitle, error);
+    if (WriteProgramFile(path, m_state.program, &error)) {
+        m_window.setProgramSaved(true);
+        return true;
+    }
+    // In a folder we may not write in, no later try can save safely: offer another place.
+    if (!InWritableFolder(path)) {
+        QMessageBox box(QMessageBox::Warning, kProgramTitle, error, QMessageBox::Cancel, &m_window);
+        box.setObjectName(QStringLiteral("FolderNotWritable"));
+        QPushButton *saveAs = box.addButton(QStringLiteral("Save &As..."), QMessageBox::AcceptRole);
+        box.setDefaultButton(saveAs);
+        box.exec();
+        saveElsewhere = box.clickedButton() == saveAs;
         return false;
     }
-    m_state.program.ProgramSaved = true;
-    return true;
+    QMessageBox::warning(&m_window, kProgramTitle, error);
+    return false;
 }

@@ -35,7 +35,9 @@ class DocumentCommands
     enum class SaveOutcome { Saved, Cancelled, Failed };
     SaveOutcome saveProgram();
     SaveOutcome saveProgramAs();
-    bool writeTo(const QString &path);
+    // Writes the program to `path`, or reports why not. Where the folder is not writable the
+    // report offers Save As, and `saveElsewhere` tells whether the user chose it.
+    bool writeTo(const QString &path, bool &saveElsewhere);
 
     FrmMain &m_window;
     AppState &m_state;

@@ -350,12 +350,13 @@ void FrmMain::openTaskManager()
     beginBusy();
     TaskManagerHooks hooks;
     hooks.showTask = [this](int slot) { ShowTask(slot); };
-    hooks.loadEditor = [this](const QString &text) { loadEditor(text); };
-    hooks.setTaskPanel = [this](const QString &text) { setTaskPanel(text); };
+    hooks.tableChanged = [this](const TaskTableState &before) { recordTableStep(before); };
+    hooks.undo = [this] { m_editor->undo(); };
     FrmTasks tasks(m_state.program, hooks, this);
     tasks.exec();
     m_liveCheck->schedule();
     applyNextTaskAvailability();
+    showSavedState();
     endBusy();
 }
 

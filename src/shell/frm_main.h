@@ -8,9 +8,11 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct AboutEnvironment;
+struct TaskTableState;
 class CommonDialog;
 class DocumentCommands;
 class FrmRef;
@@ -72,6 +74,12 @@ class FrmMain : public QMainWindow
     PortCommands &portCommands() const;
     DocumentCommands &documentCommands() const;
     FrmRef *referenceSheet() const;
+
+    // Sets ProgramSaved and shows it in the title (a leading "*" while there are unsaved
+    // changes); from a save on, only a new change of the editor's text counts.
+    void setProgramSaved(bool saved);
+    // The title's "*" after a change of ProgramSaved made elsewhere.
+    void showSavedState();
 
     // Editor access in program text (CR LF line ends) and its character offsets.
     void loadEditor(const QString &text);
@@ -142,6 +150,13 @@ class FrmMain : public QMainWindow
     bool confirmStopTransfer(const QString &question);
     void editorChanged();
     void replaceEditorText(const QString &editorText);
+    // Makes a change of the task table (already made) one step of the editor's undo history,
+    // so that Ctrl+Z takes it back: the editor shows `editorRaw` (a raw editor text), or else
+    // Tasks(CurrentTask), as an edit of the same step.
+    void recordTableStep(const TaskTableState &before,
+                         const std::optional<QString> &editorRaw = std::nullopt);
+    void applyTableState(const TaskTableState &state);
+    void showTableState(int shownBefore);
     void updateCaretPanels();
     // The editor's live check: its marks, the caret line's error and the other tasks' count.
     void bindEditor();

@@ -3,6 +3,8 @@
 #include "shell/frm_main.h"
 #include "shell/window_metrics.h"
 
+#include "document/frm_tasks.h"
+#include "document/task_table.h"
 #include "editor/live_check.h"
 #include "editor/program_editor.h"
 #include "language/checker.h"
@@ -14,6 +16,7 @@
 #include "shell/main_window_tables.h"
 #include "shell/text_positions.h"
 
+#include <QAbstractUndoItem>
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
@@ -23,6 +26,52 @@
 #include <QTextDocument>
 
 using namespace mainwindow;
+
+namespace
+{
+
+// A change of the task table beside the editor's text, as an item of the editor's undo
+// history: undo and redo put the table back as it was before and after.
+class TableStep : public QAbstractUndoItem
+{
+  public:
+    TableStep(std::function<void(const TaskTableState &)> apply, TaskTableState before,
+              TaskTableState after)
+        : m_apply(std::move(apply)), m_before(std::move(before)), m_after(std::move(after))
+    {
+    }
+    void undo() override { m_apply(m_before); }
+    void redo() override { m_apply(m_after); }
+
+  private:
+    std::function<void(const TaskTableState &)> m_apply;
+    TaskTableState m_before;
+    TaskTableState m_after;
+};
+
+// Turns the editor's text into `target` (a raw text) by replacing only the part between
+// what they share at the start and at the end.
+void EditTo(QTextCursor &edit, const QString &current, QString target)
+{
+    target.replace(u'\n', QChar::ParagraphSeparator);
+    qsizetype start = 0;
+    const qsizetype shorter = qMin(current.size(), target.size());
+    while (start < shorter && current[start] == target[start])
+        ++start;
+    qsizetype endCurrent = current.size(), endTarget = target.size();
+    while (endCurrent > start && endTarget > start &&
+           current[endCurrent - 1] == target[endTarget - 1]) {
+        --endCurrent;
+        --endTarget;
+    }
+    if (endCurrent == start && endTarget == start)
+        return;
+    edit.setPosition(int(start));
+    edit.setPosition(int(endCurrent), QTextCursor::KeepAnchor);
+    edit.insertText(target.mid(start, endTarget - start));
+}
+
+} // namespace
 
 void FrmMain::bindEditor()
 {
@@ -38,11 +87,13 @@ void FrmMain::bindEditor()
     m_statusBar->addPermanentWidget(m_otherErrors);
 
     // The checker reads a copy of the program with the editor's newest text in it.
-    m_liveCheck = new LiveCheck([this] { return LiveErrors(m_state.program, m_state.wiring); }, this);
+    m_liveCheck =
+        new LiveCheck([this] { return LiveErrors(m_state.program, m_state.wiring); }, this);
     m_liveCheck->setObjectName(QStringLiteral("liveCheck"));
     connect(m_liveCheck, &LiveCheck::checked, this, [this] { applyLiveErrors(); });
     connect(m_editor, &QPlainTextEdit::textChanged, m_liveCheck, &LiveCheck::schedule);
-    connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this, [this] { updateLineErrorPanel(); });
+    connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this,
+            [this] { updateLineErrorPanel(); });
 
     const bool on = AppSettings(m_settings).editorAids();
     m_editor->setAidsEnabled(on);
@@ -101,8 +152,30 @@ void FrmMain::updateLineErrorPanel()
 
 void FrmMain::editorChanged()
 {
-    m_state.program.ProgramSaved = false;
     m_state.program.entries.editorChanged(m_state.program.CurrentTask);
+    // An input method that only resets its pre-edit reports a change of the same characters;
+    // the document counts as modified only when characters were added or removed.
+    if (!m_editor->document()->isModified())
+        return;
+    m_state.program.ProgramSaved = false;
+    showSavedState();
+}
+
+void FrmMain::setProgramSaved(bool saved)
+{
+    m_state.program.ProgramSaved = saved;
+    if (saved)
+        m_editor->document()->setModified(false);
+    showSavedState();
+}
+
+void FrmMain::showSavedState()
+{
+    const QString title = windowTitle();
+    const QString bare = title.startsWith(u'*') ? title.mid(1) : title;
+    const QString shown = m_state.program.ProgramSaved ? bare : u'*' + bare;
+    if (shown != title)
+        setWindowTitle(shown);
 }
 
 void FrmMain::replaceEditorText(const QString &editorText)
@@ -131,24 +204,67 @@ void FrmMain::appendToEditor(const QString &text)
 
 QString FrmMain::editorText() const
 {
-    return ProgramTextFromEditor(m_editor->toPlainText());
+    // The raw text: the plain one would turn a non-breaking space into a space.
+    return ProgramTextFromEditor(m_editor->document()->toRawText());
 }
 
 void FrmMain::upperCaseEditor()
 {
-    const QString upper = UpperCaseProgramText(m_editor->toPlainText());
-    if (upper == m_editor->toPlainText())
+    // Every task at once, as one step of the undo history: one Ctrl+Z gives back the text
+    // as typed, and the steps before it stay.
+    const TaskTableState before = StateOf(m_state.program);
+    for (TaskSlot &slot : m_state.program.entries)
+        UpperCaseProgramTextInPlace(slot.Text);
+    recordTableStep(before, UpperCaseProgramText(m_editor->document()->toRawText()));
+}
+
+void FrmMain::recordTableStep(const TaskTableState &before, const std::optional<QString> &editorRaw)
+{
+    TaskTable &program = m_state.program;
+    const TaskTableState after = StateOf(program);
+    if (after == before)
         return;
-    // Keep the user's place: the caret and the scrolled view survive the new text.
+    // Keep the user's place: the caret and the scrolled view survive the edit.
     const int caret = m_editor->textCursor().position();
     const int top = m_editor->verticalScrollBar()->value();
     const int left = m_editor->horizontalScrollBar()->value();
-    replaceEditorText(upper);
+    QTextCursor edit(m_editor->document());
+    edit.beginEditBlock();
+    const QString current = m_editor->document()->toRawText();
+    if (editorRaw)
+        EditTo(edit, current, *editorRaw);
+    else if (ProgramTextFromEditor(current) != program.Tasks(program.CurrentTask).Text)
+        EditTo(edit, current, EditorTextFromProgram(program.Tasks(program.CurrentTask).Text));
+    m_editor->document()->appendUndoItem(new TableStep(
+        [this](const TaskTableState &state) { applyTableState(state); }, before, after));
+    edit.endEditBlock();
     QTextCursor cursor = m_editor->textCursor();
-    cursor.setPosition(qMin(caret, int(upper.size())));
+    cursor.setPosition(qMin(caret, m_editor->document()->characterCount() - 1));
     m_editor->setTextCursor(cursor);
     m_editor->verticalScrollBar()->setValue(top);
     m_editor->horizontalScrollBar()->setValue(left);
+    program.ProgramSaved = false;
+    showTableState(before.currentTask);
+}
+
+// Runs inside the editor's undo and redo: the table only, the document sees to its text.
+void FrmMain::applyTableState(const TaskTableState &state)
+{
+    const int shown = m_state.program.CurrentTask;
+    RestoreState(m_state.program, state);
+    m_state.program.ProgramSaved = false;
+    showTableState(shown);
+}
+
+void FrmMain::showTableState(int shownBefore)
+{
+    const TaskTable &program = m_state.program;
+    if (program.CurrentTask != shownBefore)
+        setTaskPanel(TaskPanelText(program, program.CurrentTask));
+    applyNextTaskAvailability();
+    if (m_liveCheck)
+        m_liveCheck->schedule();
+    showSavedState();
 }
 
 int FrmMain::caretOffset() const
@@ -218,7 +334,9 @@ void FrmMain::errorItemSelected()
     if (!at || at->task < 0 || at->task >= kSlotCount ||
         m_state.program.Tasks(at->task + 1).Name.isEmpty())
         return;
-    ShowTask(at->task + 1);
+    // The task already shown stays as it is, with its undo history (Ctrl+Z after Debug).
+    if (at->task + 1 != m_state.program.CurrentTask)
+        ShowTask(at->task + 1);
     setCaretOffset(LineStartOffset(editorText(), at->line));
     m_editor->setFocus();
 }

@@ -41,7 +41,7 @@ void LoadMainWindow(FrmMain &window, AppState &state, RcxControl &control, Setti
     program.Tasks(1) = TaskSlot{QStringLiteral("Main"), StartupProgramText()};
     window.loadEditor(program.Tasks(1).Text);
     window.setCaretOffset(11);
-    program.ProgramSaved = true;
+    window.setProgramSaved(true);
 
     state.wiring = stored.motorWiring();
     window.BuildReferenceText();

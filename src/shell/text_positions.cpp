@@ -36,16 +36,31 @@ int LineStartOffset(const QString &text, int line)
 
 QString EditorTextFromProgram(const QString &programText)
 {
-    QString text = programText;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(kCR, kLF);
+    QString text;
+    text.reserve(programText.size());
+    for (qsizetype i = 0; i < programText.size(); ++i) {
+        const QChar c = programText[i];
+        if (c == kCR) {
+            text += kLF;
+            if (i + 1 < programText.size() && programText[i + 1] == kLF)
+                ++i;
+        } else {
+            text += c == kLF ? kLoneLineFeed : c;
+        }
+    }
     return text;
 }
 
 QString ProgramTextFromEditor(const QString &editorText)
 {
-    QString text = editorText;
-    text.replace(kLF, QLatin1String("\r\n"));
+    QString text;
+    text.reserve(editorText.size() + editorText.size() / 8);
+    for (const QChar c : editorText) {
+        if (c == kLF || c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            text += QLatin1String("\r\n");
+        else
+            text += c == kLoneLineFeed ? kLF : c;
+    }
     return text;
 }
 

@@ -18,8 +18,16 @@ RowColumn CaretRowColumn(const QString &text, int offset);
 // when `line` is 0 or 1 or the text has fewer lines.
 int LineStartOffset(const QString &text, int line);
 
-// The editor shows CR LF (and a lone CR) as one line break; the program keeps CR LF.
+// What the editor shows for an LF that no CR precedes: the editor would make a paragraph of
+// it, yet for the program it is a character of its line. The symbol for line feed cannot be
+// stored in a program file, so it stands for nothing else.
+inline constexpr QChar kLoneLineFeed = QChar(0x240A);
+
+// The editor shows CR LF (and a lone CR) as one line break, a lone LF as kLoneLineFeed;
+// the program keeps CR LF and the lone LF.
 QString EditorTextFromProgram(const QString &programText);
+// From the editor's text, plain or raw (paragraph and line separators), to program text:
+// each line break becomes CR LF, kLoneLineFeed an LF; every other character stays as it is.
 QString ProgramTextFromEditor(const QString &editorText);
 
 // Offsets of the program text against positions in the editor's text.

@@ -8,16 +8,19 @@
 namespace
 {
 
-TEST(Cp1252, EveryDefinedByteRoundTrips)
+// Every byte reads as a character and writes back as itself; the five bytes the code page
+// leaves unassigned read as the control character of the same number, as Windows reads them.
+TEST(Cp1252, EveryByteRoundTrips)
 {
-    const QByteArray undefined("\x81\x8d\x8f\x90\x9d");
+    const QByteArray unassigned("\x81\x8d\x8f\x90\x9d");
     for (int byte = 0; byte < 256; ++byte) {
         const QByteArray one(1, char(byte));
-        const std::optional<QString> text = DecodeCp1252(one);
-        EXPECT_EQ(text.has_value(), !undefined.contains(char(byte))) << byte;
-        if (text) {
-            EXPECT_EQ(EncodeCp1252(*text), one) << byte;
+        const QString text = DecodeCp1252(one);
+        ASSERT_EQ(text.size(), 1) << byte;
+        if (unassigned.contains(char(byte))) {
+            EXPECT_EQ(text[0].unicode(), byte) << byte;
         }
+        EXPECT_EQ(EncodeCp1252(text), one) << byte;
     }
 }
 
@@ -48,10 +51,12 @@ TEST(Cp1252, HighControlsMatchTheSystemsCodePage)
         size_t inLeft = 1, outLeft = sizeof out;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
         const bool defined = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1);
-        const std::optional<QString> ours = DecodeCp1252(QByteArray(1, char(byte)));
-        EXPECT_EQ(ours.has_value(), defined) << std::hex << byte;
-        if (defined && ours) {
-            EXPECT_EQ(*ours, QString(QChar(out))) << std::hex << byte;
+        const QString ours = DecodeCp1252(QByteArray(1, char(byte)));
+        // The C library may leave the unassigned bytes out; then ours keep their number.
+        if (!defined) {
+            EXPECT_EQ(ours, QString(QChar(char16_t(byte)))) << std::hex << byte;
+        } else {
+            EXPECT_EQ(ours, QString(QChar(out))) << std::hex << byte;
             EXPECT_EQ(EncodeCp1252(QString(QChar(out))), QByteArray(1, char(byte)))
                 << std::hex << byte;
         }
@@ -62,11 +67,11 @@ TEST(Cp1252, HighControlsMatchTheSystemsCodePage)
 TEST(Cp1252, ReportsWhereItFails)
 {
     qsizetype where = -1;
-    EXPECT_FALSE(DecodeCp1252("abc\x90", &where));
-    EXPECT_EQ(where, 3);
     EXPECT_FALSE(EncodeCp1252(u"ab\u0100"_s, &where));
     EXPECT_EQ(where, 2);
-    EXPECT_FALSE(EncodeCp1252(u"\u0080"_s, &where)); // C1 controls are not in the code page
+    // C1 controls other than the five unassigned bytes are not in the code page.
+    EXPECT_FALSE(EncodeCp1252(u"\u0080"_s, &where));
+    EXPECT_FALSE(EncodeCp1252(u"\u0091"_s, &where));
 }
 
 } // namespace

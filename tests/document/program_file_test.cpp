@@ -91,6 +91,13 @@ TEST_F(ProgramFile, ARoundTripWritesTheIdenticalFile)
              t.Tasks(5).Text = u"text of an empty slot"_s;
              return t;
          }()},
+        {"the five unassigned bytes, an LF in a name",
+         [] {
+             TaskTable t = TwoTasks();
+             t.Tasks(1).Text = u"STARTPROG\r\n'\u0081\u008d\u008f\u0090\u009d\r\nENDPROG"_s;
+             t.Tasks(2).Name = u"Two\nLines"_s;
+             return t;
+         }()},
         {"every slot named and empty",
          [] {
              TaskTable t;
@@ -116,6 +123,22 @@ TEST_F(ProgramFile, ARoundTripWritesTheIdenticalFile)
     ASSERT_TRUE(ReadProgramFile(FixturePath("two-tasks.obx"), read, nullptr));
     ASSERT_TRUE(WriteProgramFile(path(u"again.obx"_s), read, nullptr));
     EXPECT_EQ(ReadBytes(path(u"again.obx"_s)), ReadBytes(FixturePath("two-tasks.obx")));
+}
+
+// A file without any CR reads with LF as its line end, and is written back with CR LF.
+TEST_F(ProgramFile, AFileWithLfLineEndsReads)
+{
+    const QByteArray crLf = ProgramFileBytes(TwoTasks(), nullptr);
+    TaskTable read;
+    QString error;
+    ASSERT_TRUE(ParseProgramFile(QByteArray(crLf).replace("\r\n", "\n"), read, &error))
+        << error.toStdString();
+    EXPECT_TRUE(SameSlots(read, TwoTasks()));
+    EXPECT_EQ(ProgramFileBytes(read, nullptr), crLf);
+    // One CR anywhere: the file reads as today, its lone LFs are characters of their lines.
+    const QByteArray mixed = QByteArray(crLf).replace("\r\n", "\n").replace("BEEP\n", "BEEP\r\n");
+    EXPECT_FALSE(ParseProgramFile(mixed, read, &error));
+    EXPECT_TRUE(error.contains("ends after 0 of the ten")) << error.toStdString();
 }
 
 TEST_F(ProgramFile, ReaderTakesItsTolerances)
@@ -171,8 +194,6 @@ TEST_F(ProgramFile, MalformedFilesLeaveTheTableAlone)
         {"fewer than ten blocks", good.left(good.indexOf("[Task10]")), "ends after 9 of the ten"},
         {"no end item", good.left(good.indexOf("***EOF***")), "end marker (***EOF***)"},
         {"NUL byte", QByteArray(good).replace("BEEP", QByteArray("BE\0P", 4)), "NUL byte"},
-        {"undefined byte", QByteArray(good).replace("BEEP", "BE\x81P"), "byte 0x81"},
-        {"LF-only lines", QByteArray(good).replace("\r\n", "\n"), "ends after 0 of"},
         {"another format", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "NUL byte"},
     };
     for (const auto &c : cases) {
@@ -236,10 +257,10 @@ TEST_F(ProgramFile, RefusesUnstorableCharactersWithoutWriting)
     } cases[] = {
         {1, false, u"STARTPROG\r\n' \u0101"_s, "\"\u0101\" (U+0101)"},
         {3, true, u"Task \U0001F600"_s, "(U+1F600)"},
-        {2, false, u"\u0081"_s, "(U+0081)"}, // a byte 0x81 has no character either
-        // What would not read back as written: an [EndTask] line, a line break in a name, NUL.
+        {2, false, u"\u0080"_s, "(U+0080)"}, // a C1 control that no byte stands for
+        // What would not read back as written: an [EndTask] line, a CR in a name, NUL.
         {1, false, u"STARTPROG\r\n[EndTask]\r\nENDPROG"_s, "Line 2 of task 0 reads [EndTask]"},
-        {2, true, u"Two\r\nLines"_s, "line break"},
+        {2, true, u"Two\rLines"_s, "carriage return (CR)"},
         {2, false, u"BEEP"_s + QChar() + u"X"_s, "NUL"},
     };
     for (const auto &c : cases) {

@@ -37,6 +37,8 @@ class TaskManagerTest : public ::testing::Test
         program.Tasks(program.CurrentTask).Text = text;
     }
 
+    // As the main window does: the editor and the panel follow a change of the table, and
+    // each change is a step that undo takes back.
     TaskManagerHooks hooks()
     {
         return {[this](int slot) {
@@ -45,11 +47,30 @@ class TaskManagerTest : public ::testing::Test
                     loadEditor(program.Tasks(slot).Text);
                     panel = TaskPanelText(program, slot);
                 },
-                [this](const QString &text) {
-                    loaded << text;
-                    loadEditor(text);
+                [this](const TaskTableState &before) {
+                    steps << before;
+                    followTable(before.currentTask);
                 },
-                [this](const QString &text) { panel = text; }};
+                [this] {
+                    const int current = program.CurrentTask;
+                    RestoreState(program, steps.takeLast());
+                    followTable(current);
+                }};
+    }
+
+    // A new text in the editor counts as a task shown when CurrentTask moved, else as loaded.
+    void followTable(int shownBefore)
+    {
+        const bool moved = program.CurrentTask != shownBefore;
+        if (editor != program.Tasks(program.CurrentTask).Text) {
+            editor = program.Tasks(program.CurrentTask).Text;
+            if (moved)
+                shown << program.CurrentTask;
+            else
+                loaded << editor;
+        }
+        if (moved)
+            panel = TaskPanelText(program, program.CurrentTask);
     }
 
     void open()
@@ -85,6 +106,7 @@ class TaskManagerTest : public ::testing::Test
     QString panel = "Current Task: 0. Main";
     QList<int> shown;
     QStringList loaded;
+    QList<TaskTableState> steps;
     std::unique_ptr<FrmTasks> dialog;
     QListWidget *list = nullptr;
 };
@@ -176,6 +198,7 @@ TEST_F(TaskManagerTest, DeleteRenumbersTheMainTasksGotosAndSelectsTheNextItem)
         program.Tasks(1) = {"Main", c.mainText};
         program.CurrentTask = 2; // the main task is not shown: its text is not reloaded
         addTasks(c.tasks);
+        editor = program.Tasks(2).Text;
         open();
         list->setCurrentRow(c.deleted);
         button("cmdDeleteTask")->click();
@@ -338,6 +361,42 @@ TEST_F(TaskManagerTest, ChangesToTheTaskTableMarkTheProgramChanged)
         EXPECT_EQ(program.ProgramSaved, !c.changed);
         dialog->close();
     }
+}
+
+// Undo (and Ctrl+Z) takes back each change made in the dialog, latest first: the deleted
+// task comes back with its name, place and text, the main task's text as it was, and the
+// label names the current task again.
+TEST_F(TaskManagerTest, UndoTakesBackTheChangesMadeHere)
+{
+    program.Tasks(1) = {"Main", "goto;1\r\ngoto;2"};
+    addTasks(2);
+    program.CurrentTask = 2;
+    editor = program.Tasks(2).Text;
+    const TaskTableState original = StateOf(program);
+    open();
+    auto *label = dialog->findChild<QLabel *>("lblCurrentTask");
+    EXPECT_FALSE(button("cmdUndo")->isEnabled());
+    button("cmdAddTask")->click();
+    list->setCurrentRow(1);
+    button("cmdDeleteTask")->click();
+    EXPECT_EQ(program.Tasks(2).Name, "Task 2");
+    EXPECT_EQ(program.CurrentTask, 1);
+    EXPECT_EQ(label->text(), "Main");
+    EXPECT_EQ(editor, "'GOTO;1\r\nGOTO;1");
+
+    button("cmdUndo")->click();
+    EXPECT_EQ(items(), (QStringList{"0. Main", "1. Task 1", "2. Task 2", "3. New Task 4"}));
+    EXPECT_EQ(program.Tasks(1).Text, "goto;1\r\ngoto;2");
+    EXPECT_EQ(program.CurrentTask, 2);
+    EXPECT_EQ(editor, "BEEP;1");
+    EXPECT_EQ(label->text(), "Task 1");
+    EXPECT_EQ(panel, "Current Task: 1. Task 1");
+    EXPECT_TRUE(button("cmdUndo")->isEnabled());
+    QTest::keyClick(dialog.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(StateOf(program) == original);
+    EXPECT_EQ(items(), (QStringList{"0. Main", "1. Task 1", "2. Task 2"}));
+    EXPECT_FALSE(button("cmdUndo")->isEnabled());
+    EXPECT_TRUE(button("cmdAddTask")->isEnabled());
 }
 
 // Enter presses the focused button; with the focus elsewhere it presses Go To Task.

@@ -9,12 +9,15 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+
+#include <unistd.h>
 
 namespace
 {
@@ -38,6 +41,8 @@ ModalAnswer::Handler ChooseFile(const QString &path)
         ASSERT_NE(name, nullptr);
         const bool taken = QTest::qWaitFor(
             [&] {
+                // A proposed name is selected in the list, and a selection beats typed text.
+                dialog->selectFile(path);
                 name->setText(path);
                 static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides accept()
                 return !dialog->isVisible();
@@ -51,6 +56,18 @@ ModalAnswer::Handler ChooseFile(const QString &path)
 std::unique_ptr<ModalAnswer> AnswerFileDialog(const QString &path)
 {
     return std::make_unique<ModalAnswer>(ChooseFile(path));
+}
+
+// Deletes task 1 in the Task Manager and closes it.
+void DeleteTaskOne(FrmMain &window)
+{
+    const ModalAnswer answer([](QWidget *dialog) {
+        dialog->findChild<QListWidget *>("lstTasks")->setCurrentRow(1);
+        dialog->findChild<QPushButton *>("cmdDeleteTask")->click();
+        dialog->close();
+    });
+    window.runMenuCommand("mnuTasksManager");
+    ASSERT_TRUE(answer.answered());
 }
 
 QByteArray FileBytes(const QString &path)
@@ -236,7 +253,8 @@ TEST_F(ShellTest, ProgramDialogsStartWhereAProgramWasLastChosen)
     } steps[] = {
         {"first open", false, "mnuFileOpen", fixture("two-tasks.obx"), home},
         {"open again", false, "mnuFileOpen", {}, fixtures},
-        {"save as a program with a file", false, "mnuFileSaveAs", programs + "/saved.obx", fixtures},
+        {"save as a program with a file", false, "mnuFileSaveAs", programs + "/saved.obx",
+         fixtures},
         {"new program", false, "mnuFileNew", {}, {}},
         {"save as a new program", false, "mnuFileSaveAs", {}, programs},
         {"open in the next run", true, "mnuFileOpen", {}, programs},
@@ -398,13 +416,7 @@ TEST_F(ShellTest, TypedTextStaysWithItsTaskWhenTasksMoveOrAFileOpens)
     window.setCaretOffset(0);
     QTest::keyClicks(editor, "X");
     // Task 1 goes: the typed task moves down to slot 2 and the editor follows it.
-    auto answer = std::make_unique<ModalAnswer>([](QWidget *dialog) {
-        dialog->findChild<QListWidget *>("lstTasks")->setCurrentRow(1);
-        dialog->findChild<QPushButton *>("cmdDeleteTask")->click();
-        dialog->close();
-    });
-    window.runMenuCommand("mnuTasksManager");
-    ASSERT_TRUE(answer->answered());
+    DeleteTaskOne(window);
     EXPECT_EQ(state.program.CurrentTask, 2);
     EXPECT_EQ(state.program.Tasks(2).Text, "XT3");
     QTest::keyClicks(editor, "Y");
@@ -420,6 +432,168 @@ TEST_F(ShellTest, TypedTextStaysWithItsTaskWhenTasksMoveOrAFileOpens)
     EXPECT_EQ(state.program.Tasks(2).Name, "New Task 2");
     EXPECT_FALSE(state.program.Tasks(2).Text.contains("XYZ"));
     EXPECT_EQ(state.program.Tasks(1).Text, "STARTPROG\r\nGOTO;1\r\nENDPROG");
+}
+
+// Open then Save through the window, the main task shown in the editor: every byte comes
+// back, and a file with LF line ends comes back with CR LF.
+TEST_F(ShellTest, OpenThenSaveKeepsEveryByte)
+{
+    const auto bytes = [](const QString &mainText, const QString &secondName) {
+        TaskTable table;
+        table.Tasks(1) = {"Main", mainText};
+        table.Tasks(2) = {secondName, "BEEP\r\n"};
+        return ProgramFileBytes(table, nullptr);
+    };
+    const QByteArray crLf = bytes("STARTPROG\r\nBEEP\r\nENDPROG", "Two");
+    const struct {
+        const char *what;
+        QByteArray file;
+        QByteArray saved; // empty: the file itself
+    } cases[] = {
+        {"CR LF throughout", crLf, {}},
+        {"a non-breaking space",
+         bytes(QStringLiteral("STARTPROG\r\n'a\u00a0b\r\nENDPROG"), "Two"),
+         {}},
+        {"a lone LF", bytes("STARTPROG\r\nBEEP\nBEEP\r\n\nENDPROG\n", "Two"), {}},
+        {"the five unassigned bytes",
+         bytes(QStringLiteral("STARTPROG\r\n'\u0081\u008d\u008f\u0090\u009d\r\nENDPROG"), "Two"),
+         {}},
+        {"an LF in a name", bytes("STARTPROG\r\nENDPROG", "Two\nLines"), {}},
+        {"LF line ends only", QByteArray(crLf).replace("\r\n", "\n"), crLf},
+    };
+    FrmMain &window = loadWindow();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = scratch.filePath("round-trip.obx");
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.file);
+        }
+        window.documentCommands().openFile(path);
+        ASSERT_EQ(state.program.FileName, path);
+        window.runMenuCommand("mnuFileSave");
+        EXPECT_TRUE(state.program.ProgramSaved);
+        EXPECT_EQ(FileBytes(path), c.saved.isEmpty() ? c.file : c.saved);
+    }
+}
+
+// Ctrl+Z right after Delete Task brings the task back: its name, place and text, and the
+// main task's text as it was; the step typed before it stays undoable.
+TEST_F(ShellTest, DeleteTaskCanBeUndoneInTheEditor)
+{
+    FrmMain &window = loadWindow();
+    auto *editor = window.findChild<QPlainTextEdit *>("txtProgram");
+    state.program.Tasks(2) = {"Lift", "ARM;U;1"};
+    state.program.Tasks(3) = {"Drop", "ARM;D;1"};
+    window.loadEditor("startprog\r\ngoto;1\r\ngoto;2\r\nendprog");
+    window.applyNextTaskAvailability();
+    window.setCaretOffset(0);
+    QTest::keyClicks(editor, "'");
+    const TaskTableState typed = StateOf(state.program);
+    DeleteTaskOne(window);
+    EXPECT_EQ(state.program.Tasks(2).Name, "Drop");
+    EXPECT_EQ(window.editorText(), "'STARTPROG\r\n'GOTO;1\r\nGOTO;1\r\nENDPROG");
+    EXPECT_TRUE(window.windowTitle().startsWith("*"));
+
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(StateOf(state.program) == typed);
+    EXPECT_EQ(window.editorText(), "'startprog\r\ngoto;1\r\ngoto;2\r\nendprog");
+    EXPECT_EQ(window.taskPanelText(), "Current Task: 0. Main");
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(window.editorText(), "startprog\r\ngoto;1\r\ngoto;2\r\nendprog");
+    EXPECT_EQ(state.program.Tasks(3).Name, "Drop");
+}
+
+// Debug upper-cases every task as one step: one Ctrl+Z gives back every text as typed, and
+// the typing before it can still be undone.
+TEST_F(ShellTest, TheChecksUpperCasingIsOneUndoableStep)
+{
+    FrmMain &window = loadWindow();
+    auto *editor = window.findChild<QPlainTextEdit *>("txtProgram");
+    state.program.Tasks(2) = {"Lift", "arm;u;1"};
+    window.loadEditor(QStringLiteral("startprog\r\ngoto;1\r\n'a\u00a0b\r\nendprog"));
+    window.setCaretOffset(0);
+    QTest::keyClicks(editor, "'");
+    const QString typed = window.editorText();
+    window.runMenuCommand("mnuProgramDebug");
+    EXPECT_EQ(window.editorText(), QStringLiteral("'STARTPROG\r\nGOTO;1\r\n'A\u00a0B\r\nENDPROG"));
+    EXPECT_EQ(state.program.Tasks(2).Text, "ARM;U;1");
+
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(window.editorText(), typed);
+    EXPECT_EQ(state.program.Tasks(1).Text, typed);
+    EXPECT_EQ(state.program.Tasks(2).Text, "arm;u;1");
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(window.editorText(), QStringLiteral("startprog\r\ngoto;1\r\n'a\u00a0b\r\nendprog"));
+}
+
+// An input method that resets an empty pre-edit changes no character: the program stays
+// saved, and only typing marks it changed, in the title too.
+TEST_F(ShellTest, AnInputMethodResetIsNoChange)
+{
+    FrmMain &window = loadWindow();
+    auto *editor = window.findChild<QPlainTextEdit *>("txtProgram");
+    ASSERT_TRUE(state.program.ProgramSaved);
+    QInputMethodEvent reset(QString(), {{QInputMethodEvent::Cursor, 0, 1, QVariant()}});
+    QCoreApplication::sendEvent(editor, &reset);
+    EXPECT_TRUE(state.program.ProgramSaved);
+    EXPECT_EQ(window.windowTitle(), "XIMORA2 (Quenlith 2)");
+    QTest::keyClicks(editor, "B");
+    EXPECT_FALSE(state.program.ProgramSaved);
+    EXPECT_EQ(window.windowTitle(), "*XIMORA2 (Quenlith 2)");
+}
+
+TEST_F(ShellTest, SaveAsProposesTheCurrentName)
+{
+    FrmMain &window = loadWindow();
+    state.program.FileName = scratch.filePath("arm.obx");
+    QStringList proposed;
+    auto answer = std::make_unique<ModalAnswer>([&](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal))
+            proposed = dialog->selectedFiles();
+        DismissModal(modal);
+    });
+    window.runMenuCommand("mnuFileSaveAs");
+    ASSERT_TRUE(answer->answered());
+    ASSERT_EQ(proposed.size(), 1);
+    EXPECT_EQ(QFileInfo(proposed.first()).fileName(), "arm.obx");
+}
+
+// A folder we may not write in allows no safe save: the message says so and offers Save As.
+TEST_F(ShellTest, SaveBesideAReadOnlyFolderSaysWhyAndOffersSaveAs)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write in any folder";
+    FrmMain &window = loadWindow();
+    const QString locked = scratch.filePath("locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    const QString path = locked + "/arm.obx";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old content\r\n");
+    }
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    state.program.FileName = path;
+    window.loadEditor("STARTPROG\r\nBEEP\r\nENDPROG");
+    const QString elsewhere = scratch.filePath("elsewhere.obx");
+    QString message;
+    ModalAnswer answers({[&](QWidget *modal) {
+                             auto *box = qobject_cast<QMessageBox *>(modal);
+                             ASSERT_NE(box, nullptr);
+                             message = box->text();
+                             box->defaultButton()->click();
+                         },
+                         ChooseFile(elsewhere)});
+    window.runMenuCommand("mnuFileSave");
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(answers.answered());
+    EXPECT_TRUE(message.contains("is not writable")) << message.toStdString();
+    EXPECT_TRUE(message.contains("Save As")) << message.toStdString();
+    EXPECT_EQ(FileBytes(path), "old content\r\n");
+    EXPECT_EQ(state.program.FileName, elsewhere);
+    EXPECT_TRUE(state.program.ProgramSaved);
 }
 
 } // namespace

@@ -63,6 +63,25 @@ TEST(EditorMapping, OffsetsSurviveTheEditorsSingleLineBreaks)
     EXPECT_EQ(EditorPositionFromOffset(program, 11), 10);
 }
 
+// Only line breaks are mapped: a non-breaking space stays, and an LF without a CR before it
+// is a character of its line that comes back as it was.
+TEST(EditorMapping, EveryOtherCharacterComesBackAsItWas)
+{
+    const QString program = QStringLiteral("A\u00a0B\r\nC\nD\r\n\nE\r\n");
+    const QString editor = EditorTextFromProgram(program);
+    EXPECT_EQ(editor, QStringLiteral("A\u00a0B\nC\u240aD\n\u240aE\n"));
+    EXPECT_EQ(ProgramTextFromEditor(editor), program);
+    // The editor's raw text: paragraph and line separators are line breaks.
+    EXPECT_EQ(ProgramTextFromEditor(QStringLiteral("A\u2029B\u2028C\u240a\u00a0")),
+              QStringLiteral("A\r\nB\r\nC\n\u00a0"));
+    for (int offset = 0; offset <= program.size(); ++offset) {
+        if (offset > 0 && program[offset - 1] == u'\r')
+            continue; // between CR and LF: no place of its own in the editor
+        EXPECT_EQ(OffsetFromEditorPosition(editor, EditorPositionFromOffset(program, offset)),
+                  offset);
+    }
+}
+
 TEST(ErrorList, EachMessageLosesItsSeparatorAndLastCharacter)
 {
     EXPECT_EQ(ErrorListItems(QStringLiteral("Correct\u00a7")), QStringList{"No errors"});

@@ -295,7 +295,7 @@ TEST_F(ControlPanelTest, RecordAsksBeforeUnsavedChangesAreLost)
     }
     EXPECT_TRUE(panel->Recording());
     EXPECT_EQ(program(), kStartup + FULL_POWER);
-    EXPECT_EQ(window->windowTitle(), kUnnamedTitle);
+    EXPECT_EQ(window->windowTitle(), "*" + kUnnamedTitle); // a recording is unsaved
 }
 
 // A move that went on after Stop Record was recorded up to it: the next recording counts the

@@ -1,6 +1,7 @@
 #include "shell/frm_main.h"
 
 #include "arm/ui/frm_arm.h"
+#include "debugger/ui/run_view.h"
 #include "dialogs/common_dialog.h"
 #include "document/frm_tasks.h"
 #include "editor/live_check.h"
@@ -13,18 +14,17 @@
 #include "shell/error_console.h"
 #include "shell/frm_about.h"
 #include "shell/frm_ref.h"
-#include "shell/lock_keys.h"
 #include "shell/main_window_tables.h"
 #include "shell/port_commands.h"
-#include "shell/run_view.h"
 #include "shell/port_devices.h"
 #include "shell/program_icon.h"
-#include "shell/screen_fit.h"
-#include "shell/window_metrics.h"
-#include "shell/window_placement.h"
 #include "tools/frm_control.h"
 #include "tools/frm_diagnostic.h"
 #include "tools/frm_motors.h"
+#include "widgets/lock_keys.h"
+#include "widgets/screen_fit.h"
+#include "widgets/window_metrics.h"
+#include "widgets/window_placement.h"
 
 #include <QActionGroup>
 #include <QApplication>

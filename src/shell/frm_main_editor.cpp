@@ -1,7 +1,7 @@
 // The main window's side of the program editor: the text in program form, the caret
 // panels, the error console and Debug, and the live check's marks and status panels.
 #include "shell/frm_main.h"
-#include "shell/window_metrics.h"
+#include "widgets/window_metrics.h"
 
 #include "editor/live_check.h"
 #include "editor/program_editor.h"
@@ -12,7 +12,7 @@
 #include "shell/app_state.h"
 #include "shell/error_console.h"
 #include "shell/main_window_tables.h"
-#include "shell/text_positions.h"
+#include "widgets/text_positions.h"
 
 #include <QAction>
 #include <QLabel>

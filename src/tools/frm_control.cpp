@@ -5,8 +5,8 @@
 #include "shell/document_commands.h"
 #include "shell/frm_main.h"
 #include "shell/port_commands.h"
-#include "shell/window_metrics.h"
 #include "tools/panel_timer.h"
+#include "widgets/window_metrics.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>

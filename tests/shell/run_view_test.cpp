@@ -5,8 +5,8 @@
 
 #include "brick_vm.h"
 #include "counter_publisher.h"
+#include "debugger/ui/run_view.h"
 #include "editor/program_editor.h"
-#include "shell/run_view.h"
 
 #include <QAction>
 #include <QCoreApplication>

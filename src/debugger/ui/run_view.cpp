@@ -1,15 +1,15 @@
-#include "shell/run_view.h"
+#include "debugger/ui/run_view.h"
 
 #include "arm/ui/frm_arm.h"
-#include "brick_listeners.h"
+#include "debugger/run_prediction.h"
 #include "editor/program_editor.h"
 #include "language/checker.h"
+#include "rcx/brick_listeners.h"
 #include "rcx/port_map.h"
 #include "rcx/rcx_control.h"
-#include "run_prediction.h"
 #include "shell/app_state.h"
 #include "shell/frm_main.h"
-#include "shell/window_metrics.h"
+#include "widgets/window_metrics.h"
 
 #include <QAction>
 #include <QDir>

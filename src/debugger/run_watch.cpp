@@ -1,4 +1,4 @@
-#include "arm/run_watch.h"
+#include "debugger/run_watch.h"
 
 using namespace Qt::StringLiterals;
 

@@ -5,7 +5,7 @@
 // click in the gutter); its Predict Run foretells the run on a private virtual brick.
 #pragma once
 
-#include "arm/run_watch.h"
+#include "debugger/run_watch.h"
 #include "editor/editor_mark.h"
 
 #include <QHash>

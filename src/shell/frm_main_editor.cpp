@@ -6,11 +6,11 @@
 #include "editor/live_check.h"
 #include "editor/program_editor.h"
 #include "language/checker.h"
+#include "language/error_items.h"
 #include "language/program_text.h"
 #include "platform/app_settings.h"
 #include "rcx/rcx_control.h"
 #include "shell/app_state.h"
-#include "shell/error_console.h"
 #include "shell/main_window_tables.h"
 #include "widgets/text_positions.h"
 

@@ -1,4 +1,4 @@
-#include "shell/error_console.h"
+#include "language/error_items.h"
 #include "widgets/text_positions.h"
 
 #include <gtest/gtest.h>

@@ -80,7 +80,7 @@ FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, 
     m_documents = std::make_unique<DocumentCommands>(*this, state, settings);
     registerCommands();
     setToolWindow(QStringLiteral("mnuToolsControl"), [this](QWidget *) {
-        return std::make_unique<FrmControl>(*this, m_state, m_control);
+        return std::make_unique<FrmControl>(*this, m_state.wiring, m_control);
     });
     setToolWindow(QStringLiteral("mnuToolsDiagnostics"), [this](QWidget *owner) {
         // A panel that opens communication itself opens the port the user chose last.

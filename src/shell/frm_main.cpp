@@ -75,7 +75,8 @@ FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, 
 
     m_port = std::make_unique<PortCommands>(*this, state, control, settings);
     // The run view follows what this window downloads; it lives as the window's child.
-    auto *runView = new RunView(*this, state, control, settings, *m_editor);
+    auto *runView = new RunView(*this, state.program, state.wiring, control, settings, *m_editor,
+                                [this](const QString &text) { setStatusText(text); });
     connect(m_port.get(), &PortCommands::programDownloaded, runView, &RunView::programDownloaded);
     m_documents = std::make_unique<DocumentCommands>(*this, state, settings);
     registerCommands();

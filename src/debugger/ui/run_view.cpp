@@ -7,8 +7,6 @@
 #include "rcx/brick_listeners.h"
 #include "rcx/port_map.h"
 #include "rcx/rcx_control.h"
-#include "shell/app_state.h"
-#include "shell/frm_main.h"
 #include "widgets/window_metrics.h"
 
 #include <QAction>
@@ -19,6 +17,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStandardPaths>
@@ -47,9 +46,9 @@ constexpr RunMenuRow kRunMenuRows[] = {
     {"mnuRunPredict", "P&redict Run", "", &RunView::predict},
 };
 
-QString TaskName(const AppState &state, int task)
+QString TaskName(const TaskTable &program, int task)
 {
-    const QString name = state.program.Tasks(task + 1).Name;
+    const QString name = program.Tasks(task + 1).Name;
     return name.isEmpty() ? u"Task %1"_s.arg(task) : u"Task %1 (%2)"_s.arg(task).arg(name);
 }
 
@@ -63,10 +62,11 @@ QString PredictedTracePath()
 
 } // namespace
 
-RunView::RunView(FrmMain &window, AppState &state, RcxControl &control, SettingsStore &settings,
-                 ProgramEditor &editor)
-    : QObject(&window), m_window(window), m_state(state), m_control(control),
-      m_settings(settings), m_editor(editor)
+RunView::RunView(QMainWindow &window, TaskTable &program, MotorWiring &wiring, RcxControl &control,
+                 SettingsStore &settings, ProgramEditor &editor, StatusText setStatusText)
+    : QObject(&window), m_window(window), m_program(program), m_wiring(wiring),
+      m_setStatusText(std::move(setStatusText)), m_control(control), m_settings(settings),
+      m_editor(editor)
 {
     buildMenu();
     buildPanels();
@@ -165,14 +165,14 @@ bool RunView::realRcx() const
 
 int RunView::shownTask() const
 {
-    return m_state.program.CurrentTask - 1;
+    return m_program.CurrentTask - 1;
 }
 
 const std::array<QString, RunWatch::kTasks> &RunView::textsNow()
 {
     if (!m_textsRead) {
         for (int s = 1; s <= RunWatch::kTasks; ++s)
-            m_texts[s - 1] = m_state.program.Tasks(s).Text;
+            m_texts[s - 1] = m_program.Tasks(s).Text;
         m_textsRead = true;
     }
     return m_texts;
@@ -254,7 +254,7 @@ void RunView::updateTaskList()
         const int line = m_watch.lineOf(task);
         if (line <= 0)
             continue;
-        QString row = TaskName(m_state, task) + u": line %1"_s.arg(line);
+        QString row = TaskName(m_program, task) + u": line %1"_s.arg(line);
         if (m_watch.paused() && m_watch.pausedBy() == task)
             row += " (paused here)"_L1;
         rows << row;
@@ -334,18 +334,18 @@ void RunView::sendBreakpoints()
 
 void RunView::predict()
 {
-    TaskTable program = m_state.program;
-    if (CheckProgram(program, m_state.wiring) != kCorrect) {
-        m_window.setStatusText(u"Predicted run: the program has errors; Debug (F5) lists them"_s);
+    TaskTable program = m_program;
+    if (CheckProgram(program, m_wiring) != kCorrect) {
+        m_setStatusText(u"Predicted run: the program has errors; Debug (F5) lists them"_s);
         return;
     }
-    const CompiledProgram compiled = CompileToByteCode(program, m_state.wiring);
+    const CompiledProgram compiled = CompileToByteCode(program, m_wiring);
     if (!compiled.ok()) {
-        m_window.setStatusText("Predicted run: "_L1 + compiled.errors.first());
+        m_setStatusText("Predicted run: "_L1 + compiled.errors.first());
         return;
     }
-    const RunPrediction p = PredictRun(compiled, m_state.wiring);
-    m_predictionReport = p.report(m_state.wiring);
+    const RunPrediction p = PredictRun(compiled, m_wiring);
+    m_predictionReport = p.report(m_wiring);
     m_predicted.clear();
     const QStringList warnings = p.warnings();
     for (size_t i = 0; i < p.contacts.size(); ++i)
@@ -354,7 +354,7 @@ void RunView::predict()
     m_predictedTexts = textsNow();
     const QString length = p.endless ? u"runs forever"_s
                                      : QString::number(double(p.runMs) / 1000.0, 'f', 1) + " s"_L1;
-    m_window.setStatusText(u"Predicted run: %1, %2 warning(s)"_s.arg(length).arg(warnings.size()));
+    m_setStatusText(u"Predicted run: %1, %2 warning(s)"_s.arg(length).arg(warnings.size()));
     refresh();
 
     // The Virtual Arm shows the predicted run as it shows a trace.

@@ -1,10 +1,10 @@
 // Watching a run: what publishing program counters costs the virtual brick, what the run
 // view's model costs the window's thread per report, and how long a prediction of a program
 // that runs ten minutes takes.
-#include "arm/run_watch.h"
 #include "brick_vm.h"
 #include "counter_publisher.h"
-#include "run_prediction.h"
+#include "debugger/run_prediction.h"
+#include "debugger/run_watch.h"
 
 #include <QStringList>
 

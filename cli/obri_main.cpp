@@ -5,12 +5,12 @@
 #include "obri_args.h"
 #include "plot_command.h"
 
+#include "debugger/run_prediction.h"
 #include "document/task_table.h"
 #include "language/checker.h"
 #include "language/compiled_program.h"
 #include "language/compiler.h"
 #include "rcx/call_log_control.h"
-#include "run_prediction.h"
 #include "virtual_port.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // The program-counter report parser on any text: what it accepts formats back to itself, and
 // the run view takes it without a download.
-#include "arm/run_watch.h"
-#include "brick_listeners.h"
+#include "debugger/run_watch.h"
+#include "rcx/brick_listeners.h"
 
 #include <cstdint>
 #include <cstdlib>

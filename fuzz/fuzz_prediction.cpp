@@ -1,9 +1,9 @@
 // The prediction on any program the checker accepts: the compiled byte code on a private
 // virtual brick with the arm model, in virtual time. Its times stay inside the limit.
+#include "debugger/run_prediction.h"
 #include "document/task_table.h"
 #include "language/checker.h"
 #include "language/compiled_program.h"
-#include "run_prediction.h"
 
 #include <cstdint>
 #include <cstdlib>

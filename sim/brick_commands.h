@@ -3,8 +3,8 @@
 // and a continue does not run the time it stood paused.
 #pragma once
 
-#include "brick_listeners.h"
 #include "brick_vm.h"
+#include "rcx/brick_listeners.h"
 
 #include <vector>
 

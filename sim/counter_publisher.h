@@ -4,8 +4,8 @@
 // viewer is never flooded and the brick never waits for it.
 #pragma once
 
-#include "brick_listeners.h"
 #include "brick_vm.h"
+#include "rcx/brick_listeners.h"
 
 #include <functional>
 #include <optional>

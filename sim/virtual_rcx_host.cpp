@@ -1,9 +1,9 @@
 #include "virtual_rcx_host.h"
 
 #include "brick_commands.h"
-#include "brick_listeners.h"
 #include "counter_publisher.h"
 #include "fault_injector.h"
+#include "rcx/brick_listeners.h"
 #include "sim_brick.h"
 #include "sim_framing.h"
 

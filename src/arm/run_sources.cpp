@@ -1,7 +1,7 @@
 #include "arm/run_sources.h"
 
-#include "brick_listeners.h"
 #include "platform/whole_file.h"
+#include "rcx/brick_listeners.h"
 
 #include <QFile>
 

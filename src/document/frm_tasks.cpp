@@ -1,7 +1,7 @@
 #include "document/frm_tasks.h"
 
-#include "shell/window_metrics.h"
-#include "shell/window_placement.h"
+#include "widgets/window_metrics.h"
+#include "widgets/window_placement.h"
 
 #include <QInputDialog>
 #include <QLabel>

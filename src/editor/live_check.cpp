@@ -1,7 +1,7 @@
 #include "editor/live_check.h"
 
 #include "language/checker.h"
-#include "shell/error_console.h"
+#include "language/error_items.h"
 
 #include <QTimer>
 

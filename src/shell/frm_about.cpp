@@ -2,7 +2,7 @@
 
 #include "platform/component_host.h"
 #include "shell/start_registration.h"
-#include "shell/window_metrics.h"
+#include "widgets/window_metrics.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,30 +1,30 @@
 #include "shell/frm_main.h"
 
 #include "arm/ui/frm_arm.h"
+#include "debugger/ui/run_view.h"
 #include "dialogs/common_dialog.h"
 #include "document/frm_tasks.h"
 #include "editor/live_check.h"
 #include "editor/program_editor.h"
+#include "language/error_items.h"
 #include "language/reference_text.h"
 #include "platform/settings_store.h"
 #include "rcx/rcx_control.h"
 #include "shell/app_state.h"
 #include "shell/document_commands.h"
-#include "shell/error_console.h"
 #include "shell/frm_about.h"
 #include "shell/frm_ref.h"
-#include "shell/lock_keys.h"
 #include "shell/main_window_tables.h"
 #include "shell/port_commands.h"
-#include "shell/run_view.h"
 #include "shell/port_devices.h"
 #include "shell/program_icon.h"
-#include "shell/screen_fit.h"
-#include "shell/window_metrics.h"
-#include "shell/window_placement.h"
 #include "tools/frm_control.h"
 #include "tools/frm_diagnostic.h"
 #include "tools/frm_motors.h"
+#include "widgets/lock_keys.h"
+#include "widgets/screen_fit.h"
+#include "widgets/window_metrics.h"
+#include "widgets/window_placement.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -75,14 +75,16 @@ FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, 
 
     m_port = std::make_unique<PortCommands>(*this, state, control, settings);
     // The run view follows what this window downloads; it lives as the window's child.
-    auto *runView = new RunView(*this, state, control, settings, *m_editor);
+    auto *runView = new RunView(*this, state.program, state.wiring, control, settings, *m_editor,
+                                [this](const QString &text) { setStatusText(text); });
     connect(m_port.get(), &PortCommands::programDownloaded, runView, &RunView::programDownloaded);
     connect(m_port.get(), &PortCommands::linkClosed, runView, &RunView::letGo);
     connect(this, &FrmMain::programReplaced, runView, &RunView::clearBreakpoints);
+    connect(runView, &RunView::predictionShown, this, &FrmMain::updateLineErrorPanel);
     m_documents = std::make_unique<DocumentCommands>(*this, state, settings);
     registerCommands();
     setToolWindow(QStringLiteral("mnuToolsControl"), [this](QWidget *) {
-        return std::make_unique<FrmControl>(*this, m_state, m_control);
+        return std::make_unique<FrmControl>(*this, m_state.wiring, m_control);
     });
     setToolWindow(QStringLiteral("mnuToolsDiagnostics"), [this](QWidget *owner) {
         // A panel that opens communication itself opens the port the user chose last.

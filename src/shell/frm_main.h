@@ -3,6 +3,8 @@
 // operations below.
 #pragma once
 
+#include "tools/tool_host.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <QString>
@@ -33,7 +35,7 @@ struct AppState;
 
 inline const QString kUnnamedTitle = QStringLiteral("XIMORA2 (Quenlith 2)");
 
-class FrmMain : public QMainWindow
+class FrmMain : public QMainWindow, public ToolHost
 {
     Q_OBJECT
   public:
@@ -119,6 +121,13 @@ class FrmMain : public QMainWindow
 
     // The status bar's text for the caret's line: its error, else its prediction warning.
     void updateLineErrorPanel();
+
+    // What the tool panels ask of this window.
+    QWidget *hostWindow() override;
+    bool mayReplaceProgram() override;
+    void startRecordedProgram(const QString &mainText) override;
+    void appendRecordedText(const QString &text) override;
+    QString linkErrorHint(int number) const override;
 
   signals:
     // The main window has closed: every window closes and the program ends.

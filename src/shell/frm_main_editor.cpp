@@ -1,20 +1,20 @@
 // The main window's side of the program editor: the text in program form, the caret
 // panels, the error console and Debug, and the live check's marks and status panels.
 #include "shell/frm_main.h"
-#include "shell/window_metrics.h"
+#include "widgets/window_metrics.h"
 
 #include "document/frm_tasks.h"
 #include "document/task_table.h"
 #include "editor/live_check.h"
 #include "editor/program_editor.h"
 #include "language/checker.h"
+#include "language/error_items.h"
 #include "language/program_text.h"
 #include "platform/app_settings.h"
 #include "rcx/rcx_control.h"
 #include "shell/app_state.h"
-#include "shell/error_console.h"
 #include "shell/main_window_tables.h"
-#include "shell/text_positions.h"
+#include "widgets/text_positions.h"
 
 #include <QAbstractUndoItem>
 #include <QAction>

@@ -6,8 +6,8 @@
 #include "shell/app_state.h"
 #include "shell/frm_ref.h"
 #include "shell/main_window_tables.h"
-#include "shell/window_metrics.h"
-#include "shell/window_placement.h"
+#include "widgets/window_metrics.h"
+#include "widgets/window_placement.h"
 
 #include <QListWidget>
 #include <QScopeGuard>

@@ -1,10 +1,10 @@
 #include "shell/frm_ref.h"
 
 #include "language/reference_text.h"
-#include "shell/screen_fit.h"
-#include "shell/text_positions.h"
-#include "shell/window_metrics.h"
-#include "shell/window_placement.h"
+#include "widgets/screen_fit.h"
+#include "widgets/text_positions.h"
+#include "widgets/window_metrics.h"
+#include "widgets/window_placement.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>

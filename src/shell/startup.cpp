@@ -8,8 +8,8 @@
 #include "shell/frm_main.h"
 #include "shell/port_commands.h"
 #include "shell/program_icon.h"
-#include "shell/screen_fit.h"
 #include "tools/frm_motors.h"
+#include "widgets/screen_fit.h"
 
 #include <QAction>
 #include <QDialog>

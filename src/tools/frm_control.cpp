@@ -1,12 +1,10 @@
 #include "tools/frm_control.h"
 
+#include "language/motor_wiring.h"
 #include "rcx/rcx_control.h"
-#include "shell/app_state.h"
-#include "shell/document_commands.h"
-#include "shell/frm_main.h"
-#include "shell/port_commands.h"
-#include "shell/window_metrics.h"
 #include "tools/panel_timer.h"
+#include "tools/tool_host.h"
+#include "widgets/window_metrics.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -64,16 +62,16 @@ QString moveLine(const GroupDesign &design, int option, qint32 time)
 
 } // namespace
 
-FrmControl::FrmControl(FrmMain &main, AppState &state, RcxControl &control, PanelClock *clock)
-    : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_main(main), m_state(state), m_control(control), m_clock(clock ? *clock : SystemPanelClock())
+FrmControl::FrmControl(ToolHost &main, MotorWiring &wiring, RcxControl &control, PanelClock *clock)
+    : QDialog(main.hostWindow(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
+                                     Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                     Qt::WindowCloseButtonHint),
+      m_main(main), m_control(control), m_clock(clock ? *clock : SystemPanelClock())
 {
     setObjectName(QStringLiteral("frmControl"));
     setWindowTitle(tr("RCX Direct Control"));
     setFixedSize(Twips(kWidth), Twips(kHeight));
 
-    MotorWiring &wiring = state.wiring;
     m_groups[0].motor = &wiring.ArmMotor;
     m_groups[0].inverted = &wiring.ArmInv;
     m_groups[1].motor = &wiring.BaseMotor;
@@ -116,7 +114,7 @@ FrmControl::FrmControl(FrmMain &main, AppState &state, RcxControl &control, Pane
     m_lblStatus->setGeometry(TwipsRect(kMargin, kStatusTop, kWidth - 2 * kMargin, kStatusHeight));
     connect(&control, &RcxControl::errorOccurred, this, [this](int number, const QString &text) {
         m_lblStatus->setText(QStringLiteral("Error #%1: %2").arg(number).arg(text) +
-                             m_main.portCommands().silenceHint(number));
+                             m_main.linkErrorHint(number));
     });
 
     // Opening: all off, every group at Stop (nothing is recorded yet), full power.
@@ -308,8 +306,7 @@ void FrmControl::RecordLine(const QString &line)
 {
     if (!m_recording)
         return;
-    m_main.appendToEditor(line + QStringLiteral("\r\n"));
-    m_state.program.Tasks(1).Text = m_main.editorText();
+    m_main.appendRecordedText(line + QStringLiteral("\r\n"));
 }
 
 void FrmControl::StopRecording()
@@ -318,8 +315,7 @@ void FrmControl::StopRecording()
         return;
     setCursor(Qt::WaitCursor);
     m_recording = false;
-    m_main.appendToEditor(QStringLiteral("ENDPROG\r\n"));
-    m_state.program.Tasks(1).Text = m_main.editorText();
+    m_main.appendRecordedText(QStringLiteral("ENDPROG\r\n"));
     // A move still running goes on, and its timer with it: the callers recorded it up to here.
     m_cmdStop->hide();
     m_cmdRecord->show();
@@ -346,10 +342,10 @@ void FrmControl::turnOff()
 void FrmControl::record()
 {
     userAction();
-    if (!m_state.program.ProgramSaved && !m_main.documentCommands().PromptSaveChanges())
+    if (!m_main.mayReplaceProgram())
         return;
     setCursor(Qt::WaitCursor);
-    m_main.documentCommands().ResetProgram(QStringLiteral("STARTPROG\r\n"), false);
+    m_main.startRecordedProgram(QStringLiteral("STARTPROG\r\n"));
     m_cmdRecord->hide();
     m_cmdStop->show();
     m_recording = true;

@@ -8,7 +8,6 @@
 
 #include <array>
 
-class FrmMain;
 class PanelClock;
 class PanelTimer;
 class QButtonGroup;
@@ -16,13 +15,16 @@ class QLabel;
 class QPushButton;
 class QScrollBar;
 class RcxControl;
-struct AppState;
+class ToolHost;
+struct MotorWiring;
 
 class FrmControl : public QDialog
 {
     Q_OBJECT
   public:
-    FrmControl(FrmMain &main, AppState &state, RcxControl &control, PanelClock *clock = nullptr);
+    // Records into the main window's editor through `main`; moves the motors of `wiring`.
+    FrmControl(ToolHost &main, MotorWiring &wiring, RcxControl &control,
+               PanelClock *clock = nullptr);
     ~FrmControl() override;
 
     bool Recording() const { return m_recording; }
@@ -70,8 +72,7 @@ class FrmControl : public QDialog
     void closePanel();
     void userAction();
 
-    FrmMain &m_main;
-    AppState &m_state;
+    ToolHost &m_main;
     RcxControl &m_control;
     PanelClock &m_clock;
     std::array<Group, 3> m_groups;

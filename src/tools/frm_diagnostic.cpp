@@ -1,8 +1,8 @@
 #include "tools/frm_diagnostic.h"
 
 #include "rcx/rcx_control.h"
-#include "shell/window_metrics.h"
 #include "tools/panel_timer.h"
+#include "widgets/window_metrics.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "arm/arm_model.h"
 #include "arm/run_sources.h"
-#include "brick_listeners.h"
+#include "rcx/brick_listeners.h"
 
 #include "arm_test_support.h"
 

@@ -1,6 +1,6 @@
 #include "document/frm_tasks.h"
 #include "modal_answer.h"
-#include "shell/window_metrics.h"
+#include "widgets/window_metrics.h"
 
 #include <QInputDialog>
 #include <QLabel>

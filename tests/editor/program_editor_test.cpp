@@ -2,7 +2,7 @@
 #include "editor/program_editor.h"
 #include "editor/program_highlighter.h"
 #include "language/program_text.h"
-#include "shell/text_positions.h"
+#include "widgets/text_positions.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>

@@ -2,7 +2,7 @@
 
 #include "shell/frm_about.h"
 #include "shell/start_registration.h"
-#include "shell/window_metrics.h"
+#include "widgets/window_metrics.h"
 
 #include <QDir>
 #include <QFile>

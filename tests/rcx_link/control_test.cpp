@@ -1,8 +1,8 @@
 // The infrared control against a scripted brick: one download-done per program, after the
 // whole program is on the brick; errors as events within seconds; bounded queries.
-#include "brick_listeners.h"
 #include "fake_brick.h"
 #include "rcx/assembler.h"
+#include "rcx/brick_listeners.h"
 #include "rcx/infrared_control.h"
 #include "rcx/opcodes.h"
 #include "rcx/port_backend.h"

@@ -318,7 +318,7 @@ TEST_F(ShellTest, YesWhoseSaveWritesNothingStopsTheCommand)
         {"Open", [](FrmMain &w) { w.runMenuCommand("mnuFileOpen"); }},
         {"Record",
          [this](FrmMain &w) {
-             FrmControl panel(w, state, control);
+             FrmControl panel(w, state.wiring, control);
              panel.findChild<QPushButton *>("cmdRecord")->click();
              EXPECT_FALSE(panel.Recording());
          }},

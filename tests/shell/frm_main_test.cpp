@@ -5,8 +5,8 @@
 #include "platform/registry.h"
 #include "rcx/port_map.h"
 #include "shell/frm_ref.h"
-#include "shell/window_metrics.h"
 #include "tools/frm_motors.h"
+#include "widgets/window_metrics.h"
 
 #include <QAccessible>
 #include <QAction>

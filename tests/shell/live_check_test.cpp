@@ -2,7 +2,7 @@
 
 #include "editor/live_check.h"
 #include "editor/program_editor.h"
-#include "shell/error_console.h"
+#include "language/error_items.h"
 
 #include <QAction>
 #include <QLabel>

@@ -7,11 +7,11 @@
 #include "brick_commands.h"
 #include "brick_vm.h"
 #include "counter_publisher.h"
+#include "debugger/ui/run_view.h"
 #include "editor/program_editor.h"
 #include "language/checker.h"
 #include "language/program_text.h"
 #include "shell/port_commands.h"
-#include "shell/run_view.h"
 
 #include <QAction>
 #include <QCoreApplication>

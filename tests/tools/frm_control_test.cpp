@@ -34,7 +34,7 @@ class ControlPanelTest : public ToolPanelTest
     {
         loadWindow(control);
         log.clear();
-        panel = std::make_unique<FrmControl>(*window, state, control, &clock);
+        panel = std::make_unique<FrmControl>(*window, state.wiring, control, &clock);
         panel->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
         return *panel;
@@ -161,7 +161,7 @@ TEST_P(RecorderTest, RecordsLinesAndDrivesTheControlInOrder)
     loadWindow(log);
     state.wiring = c.wiring;
     const QString before = window->editorText();
-    panel = std::make_unique<FrmControl>(*window, state, log, &clock);
+    panel = std::make_unique<FrmControl>(*window, state.wiring, log, &clock);
     panel->show();
     log.clear();
     run(c.script);
@@ -252,7 +252,7 @@ TEST_F(ControlPanelTest, UnconnectedMotorIsPassedOnButItsGroupIsGreyed)
     loadWindow(log);
     log.clear();
     state.wiring.ClawMotor = "X";
-    panel = std::make_unique<FrmControl>(*window, state, log, &clock);
+    panel = std::make_unique<FrmControl>(*window, state.wiring, log, &clock);
     panel->show();
     EXPECT_EQ(log.calls(), QStringList({"18 012", "18 1", "18 0", "18 X", "21 012 2 7"}));
     EXPECT_FALSE(child<QGroupBox>("fraClaw")->isEnabled());
@@ -342,7 +342,7 @@ TEST_F(ControlPanelTest, RecordedTimesAreTheMotorsTimeOn)
     ASSERT_TRUE(rcx.control.openCommunication());
     loadWindow(rcx.control);
     state.program.ProgramSaved = true;
-    panel = std::make_unique<FrmControl>(*window, state, rcx.control, &clock);
+    panel = std::make_unique<FrmControl>(*window, state.wiring, rcx.control, &clock);
     panel->show();
     // Lets `ms` pass a millisecond at a time, the link and the window going on meanwhile.
     const auto pass = [&](qint64 ms) {
@@ -472,7 +472,7 @@ TEST_F(ControlPanelTest, RecordedProgramReplaysTheMovesOnTheVirtualRcx)
     window->runMenuCommand("mnuPortInitialize");
     ASSERT_EQ(window->statusText(), "Port initialized (COM1) with firmware");
     state.wiring.BaseInv = true;
-    panel = std::make_unique<FrmControl>(*window, state, rcx.control, &clock);
+    panel = std::make_unique<FrmControl>(*window, state.wiring, rcx.control, &clock);
     panel->show();
     state.program.ProgramSaved = true;
 

@@ -2,7 +2,7 @@
 // cannot hide behind the window tests that size their windows through it. Runs at each
 // resolution test_windows runs at (96, 144 and 192 dpi).
 #include "hyperlink/control_twips.h"
-#include "shell/window_metrics.h"
+#include "widgets/window_metrics.h"
 
 #include <QApplication>
 #include <QFont>

@@ -220,7 +220,7 @@ const WindowRow kWindows[] = {
      }},
     {"frmControl",
      [](WindowsTest &t, const Check &check) {
-         FrmControl panel(t.main(), t.appState(), t.rcx());
+         FrmControl panel(t.main(), t.appState().wiring, t.rcx());
          panel.show();
          check(&panel);
      }},

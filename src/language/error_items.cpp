@@ -1,4 +1,4 @@
-#include "shell/error_console.h"
+#include "language/error_items.h"
 
 #include "language/checker.h"
 

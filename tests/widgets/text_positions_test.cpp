@@ -1,5 +1,5 @@
-#include "shell/error_console.h"
-#include "shell/text_positions.h"
+#include "language/error_items.h"
+#include "widgets/text_positions.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

@@ -1,7 +1,7 @@
 // The run view's model over a run on a virtual brick whose clock the test drives by hand:
 // the counters travel through the brick listeners as they do in the window.
 #include "arm/run_sources.h"
-#include "arm/run_watch.h"
+#include "debugger/run_watch.h"
 
 #include "brick_vm.h"
 #include "counter_publisher.h"

@@ -1,16 +1,13 @@
-#include "shell/run_view.h"
+#include "debugger/ui/run_view.h"
 
 #include "arm/ui/frm_arm.h"
-#include "brick_listeners.h"
+#include "debugger/run_prediction.h"
 #include "editor/program_editor.h"
 #include "language/checker.h"
 #include "platform/instance_files.h"
 #include "rcx/port_map.h"
 #include "rcx/rcx_control.h"
-#include "run_prediction.h"
-#include "shell/app_state.h"
-#include "shell/frm_main.h"
-#include "shell/window_metrics.h"
+#include "widgets/window_metrics.h"
 
 #include <QAction>
 #include <QDir>
@@ -20,6 +17,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -49,9 +47,9 @@ constexpr RunMenuRow kRunMenuRows[] = {
     {"mnuRunPredict", "P&redict Run", "", &RunView::predict},
 };
 
-QString TaskName(const AppState &state, int task)
+QString TaskName(const TaskTable &program, int task)
 {
-    const QString name = state.program.Tasks(task + 1).Name;
+    const QString name = program.Tasks(task + 1).Name;
     return name.isEmpty() ? u"Task %1"_s.arg(task) : u"Task %1 (%2)"_s.arg(task).arg(name);
 }
 
@@ -72,10 +70,11 @@ int CodeLineFrom(const rcx::LineMap &map, int line)
 
 } // namespace
 
-RunView::RunView(FrmMain &window, AppState &state, RcxControl &control, SettingsStore &settings,
-                 ProgramEditor &editor)
-    : QObject(&window), m_window(window), m_state(state), m_control(control),
-      m_settings(settings), m_editor(editor)
+RunView::RunView(QMainWindow &window, TaskTable &program, MotorWiring &wiring, RcxControl &control,
+                 SettingsStore &settings, ProgramEditor &editor, StatusText setStatusText)
+    : QObject(&window), m_window(window), m_program(program), m_wiring(wiring),
+      m_setStatusText(std::move(setStatusText)), m_control(control), m_settings(settings),
+      m_editor(editor)
 {
     buildMenu();
     buildPanels();
@@ -181,14 +180,14 @@ bool RunView::realRcx() const
 
 int RunView::shownTask() const
 {
-    return m_state.program.CurrentTask - 1;
+    return m_program.CurrentTask - 1;
 }
 
 const std::array<QString, RunWatch::kTasks> &RunView::textsNow()
 {
     if (!m_textsRead) {
         for (int s = 1; s <= RunWatch::kTasks; ++s)
-            m_texts[s - 1] = m_state.program.Tasks(s).Text;
+            m_texts[s - 1] = m_program.Tasks(s).Text;
         m_textsRead = true;
     }
     return m_texts;
@@ -284,7 +283,7 @@ void RunView::updateTaskList()
         const int line = m_watch.lineOf(task);
         if (line <= 0)
             continue;
-        QString row = TaskName(m_state, task) + u": line %1"_s.arg(line);
+        QString row = TaskName(m_program, task) + u": line %1"_s.arg(line);
         if (m_watch.paused() && m_watch.pausedBy() == task)
             row += " (paused here)"_L1;
         rows << row;
@@ -354,13 +353,13 @@ void RunView::toggleBreakpoint(int line)
     if (!lines.erase(line)) {
         const int code = codeLineFrom(line);
         if (code <= 0) {
-            m_window.setStatusText(
+            m_setStatusText(
                 u"Line %1 has no code and no line with code follows: no breakpoint set"_s.arg(
                     line));
             return;
         }
         if (code != line)
-            m_window.setStatusText(
+            m_setStatusText(
                 u"Line %1 has no code: the breakpoint is on line %2, the next line with code"_s
                     .arg(line)
                     .arg(code));
@@ -386,10 +385,10 @@ int RunView::codeLineFrom(int line)
     m_watch.setTexts(textsNow());
     if (m_watch.hasDownload() && !m_watch.textChanged())
         return CodeLineFrom(m_watch.lineMap(task), line);
-    TaskTable program = m_state.program;
-    if (CheckProgram(program, m_state.wiring) != kCorrect)
+    TaskTable program = m_program;
+    if (CheckProgram(program, m_wiring) != kCorrect)
         return line; // unknown yet: the download moves it if need be
-    const CompiledProgram compiled = CompileToByteCode(program, m_state.wiring);
+    const CompiledProgram compiled = CompileToByteCode(program, m_wiring);
     return compiled.ok() ? CodeLineFrom(compiled.lines[task], line) : line;
 }
 
@@ -448,23 +447,23 @@ void RunView::sendBreakpoints()
 void RunView::predict()
 {
     cancelPrediction();
-    TaskTable program = m_state.program;
-    if (CheckProgram(program, m_state.wiring) != kCorrect) {
-        m_window.setStatusText(u"Predicted run: the program has errors; Debug (F5) lists them"_s);
+    TaskTable program = m_program;
+    if (CheckProgram(program, m_wiring) != kCorrect) {
+        m_setStatusText(u"Predicted run: the program has errors; Debug (F5) lists them"_s);
         return;
     }
-    const CompiledProgram compiled = CompileToByteCode(program, m_state.wiring);
+    const CompiledProgram compiled = CompileToByteCode(program, m_wiring);
     if (!compiled.ok()) {
-        m_window.setStatusText("Predicted run: "_L1 + compiled.errors.first());
+        m_setStatusText("Predicted run: "_L1 + compiled.errors.first());
         return;
     }
     m_predictedTexts = textsNow();
-    m_window.setStatusText(u"Predicting the run..."_s);
+    m_setStatusText(u"Predicting the run..."_s);
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     auto result = std::make_shared<RunPrediction>();
     m_predictCancel = cancel;
     m_predictResult = result;
-    m_predictThread = std::thread([this, compiled, wiring = m_state.wiring, cancel, result] {
+    m_predictThread = std::thread([this, compiled, wiring = m_wiring, cancel, result] {
         *result = PredictRun(compiled, wiring, kPredictionLimitMs, cancel.get());
         QMetaObject::invokeMethod(
             this, [this, result] { finishPrediction(result); }, Qt::QueuedConnection);
@@ -502,7 +501,7 @@ void RunView::finishPrediction(std::shared_ptr<RunPrediction> result)
 
 void RunView::showPrediction(const RunPrediction &p)
 {
-    m_predictionReport = p.report(m_state.wiring);
+    m_predictionReport = p.report(m_wiring);
     m_predicted.clear();
     const QStringList warnings = p.warnings();
     for (size_t i = 0; i < p.contacts.size(); ++i)
@@ -510,9 +509,9 @@ void RunView::showPrediction(const RunPrediction &p)
                             EditorMark{p.contacts[i].line, MarkKind::Warning, warnings[i], 1}});
     const QString length = p.endless ? u"still running after %1"_s.arg(p.limitText())
                                      : QString::number(double(p.runMs) / 1000.0, 'f', 1) + " s"_L1;
-    m_window.setStatusText(u"Predicted run: %1, %2 warning(s)"_s.arg(length).arg(warnings.size()));
+    m_setStatusText(u"Predicted run: %1, %2 warning(s)"_s.arg(length).arg(warnings.size()));
     refresh();
-    m_window.updateLineErrorPanel();
+    emit predictionShown();
 
     // The Virtual Arm shows the predicted run as it shows a trace.
     const QString path = PredictedTracePath();

@@ -5,7 +5,7 @@
 // click in the gutter); its Predict Run foretells the run on a private virtual brick.
 #pragma once
 
-#include "arm/run_watch.h"
+#include "debugger/run_watch.h"
 #include "editor/editor_mark.h"
 
 #include <QHash>
@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,25 +21,28 @@
 #include <set>
 #include <thread>
 
-class FrmMain;
 class ProgramEditor;
 class QAction;
 class QDockWidget;
 class QLabel;
 class QListWidget;
+class QMainWindow;
 class QMenu;
 class QTimer;
 class RcxControl;
 class SettingsStore;
-struct AppState;
 struct RunPrediction;
 
 class RunView : public QObject
 {
     Q_OBJECT
   public:
-    RunView(FrmMain &window, AppState &state, RcxControl &control, SettingsStore &settings,
-            ProgramEditor &editor);
+    // Shows a text in the main window's status bar.
+    using StatusText = std::function<void(const QString &text)>;
+
+    // Joins `window`'s menus, status bar and docks; `program` and `wiring` are the shared state.
+    RunView(QMainWindow &window, TaskTable &program, MotorWiring &wiring, RcxControl &control,
+            SettingsStore &settings, ProgramEditor &editor, StatusText setStatusText);
     ~RunView() override;
 
     // A program this window compiled reached the brick.
@@ -74,6 +78,10 @@ class RunView : public QObject
     // The text of the last prediction's report; empty before one.
     QString predictionReport() const { return m_predictionReport; }
 
+  signals:
+    // A prediction's warnings became marks: the caret's line may now have one to show.
+    void predictionShown();
+
   private:
     void buildMenu();
     void buildPanels();
@@ -93,8 +101,10 @@ class RunView : public QObject
     // The editor repaints only when an owner's marks really changed.
     void showMarks(const QString &owner, const QList<EditorMark> &marks);
 
-    FrmMain &m_window;
-    AppState &m_state;
+    QMainWindow &m_window;
+    TaskTable &m_program;
+    MotorWiring &m_wiring;
+    StatusText m_setStatusText;
     RcxControl &m_control;
     SettingsStore &m_settings;
     ProgramEditor &m_editor;

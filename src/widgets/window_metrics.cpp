@@ -1,4 +1,4 @@
-#include "shell/window_metrics.h"
+#include "widgets/window_metrics.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

@@ -1,4 +1,4 @@
-#include "shell/lock_keys.h"
+#include "widgets/lock_keys.h"
 
 #include <QGuiApplication>
 #include <QLibrary>

@@ -1,4 +1,4 @@
-#include "run_prediction.h"
+#include "debugger/run_prediction.h"
 
 #include "brick_vm.h"
 

@@ -1,6 +1,6 @@
-#include "shell/screen_fit.h"
+#include "widgets/screen_fit.h"
 
-#include "shell/window_placement.h"
+#include "widgets/window_placement.h"
 
 #include <QApplication>
 #include <QEvent>

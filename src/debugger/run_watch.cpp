@@ -1,4 +1,4 @@
-#include "arm/run_watch.h"
+#include "debugger/run_watch.h"
 
 #include "language/program_text.h"
 

@@ -1,4 +1,4 @@
-#include "shell/screen_fit.h"
+#include "widgets/screen_fit.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "shell/text_positions.h"
+#include "widgets/text_positions.h"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 // brick is a real RCX, which cannot report its program counter).
 #pragma once
 
-#include "brick_listeners.h"
 #include "language/compiled_program.h"
+#include "rcx/brick_listeners.h"
 
 #include <QString>
 

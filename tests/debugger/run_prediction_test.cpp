@@ -1,6 +1,6 @@
 // Predicted runs: the end stops the arm model is driven against, with the line that drives
 // it there, the run time and each motor's time on.
-#include "run_prediction.h"
+#include "debugger/run_prediction.h"
 
 #include <QStringList>
 

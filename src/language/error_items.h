@@ -1,5 +1,6 @@
-// The error console's reading of a checker error list: one list item per message, and the
-// line and task that an item points at.
+// How a checker error list reads as items, beside the checker that words them: one item per
+// message, and the line and task an item points at. The error console and the editor's live
+// check show them.
 #pragma once
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "brick_listeners.h"
+#include "rcx/brick_listeners.h"
 
 #include <map>
 #include <mutex>

@@ -34,7 +34,8 @@ QString addedTaskName(int slot)
 // column beside it.
 constexpr int kItemMargin = 3;
 
-// Every item as wide as its column less the margins: the selection covers the whole row.
+// Every item as wide as its column less the margins, drawn inside them: the selection
+// covers the whole row and no name touches the frame or the next column.
 class ColumnItemDelegate : public QStyledItemDelegate
 {
   public:
@@ -42,6 +43,13 @@ class ColumnItemDelegate : public QStyledItemDelegate
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         return {m_width, QStyledItemDelegate::sizeHint(option, index).height()};
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem inside(option);
+        inside.rect.translate(kItemMargin, 0);
+        QStyledItemDelegate::paint(painter, inside, index);
     }
 
   private:
@@ -90,7 +98,6 @@ FrmTasks::FrmTasks(TaskTable &program, TaskManagerHooks hooks, QWidget *parent)
     const int inner = m_lstTasks->width() - 2 * m_lstTasks->frameWidth();
     const QSize cell(inner / 3, m_lstTasks->fontMetrics().height() + 4);
     m_lstTasks->setGridSize(cell);
-    m_lstTasks->setSpacing(kItemMargin);
     m_lstTasks->setItemDelegate(new ColumnItemDelegate(cell.width() - 2 * kItemMargin, m_lstTasks));
     label2->setBuddy(m_lstTasks);
 

@@ -216,7 +216,6 @@ void FrmMain::buildEditorArea()
     m_area = area;
     m_areaHeight = Twips(kEditorFull);
     area->setFixedHeight(m_areaHeight); // the designed height, until the window is measured
-    area->installEventFilter(this);
     column->addWidget(area, 1);
     setCentralWidget(centre);
 
@@ -247,6 +246,7 @@ void FrmMain::buildEditorArea()
     m_editor->raise();
     m_editor->setFocus();
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { editorChanged(); });
+    area->installEventFilter(this); // its new sizes go to the editor and the list
     resize(Twips(kWindowWidth), height());
     layoutEditorArea();
 }

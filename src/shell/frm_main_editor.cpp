@@ -3,6 +3,7 @@
 #include "shell/frm_main.h"
 #include "shell/window_metrics.h"
 
+#include "document/task_table.h"
 #include "editor/live_check.h"
 #include "editor/program_editor.h"
 #include "language/checker.h"
@@ -85,9 +86,10 @@ QList<LiveError> FrmMain::shownLiveErrors() const
 {
     // A new program the user has not typed into yet is not wrong: it is not written yet.
     const TaskTable &program = m_state.program;
-    if (program.ProgramSaved && program.FileName.isEmpty())
-        return {};
-    return m_liveCheck->errors();
+    const bool fresh = program.FileName.isEmpty() && program.Tasks(2).Name.isEmpty() &&
+                       m_editor->document()->characterCount() <= NewProgramText().size() + 2 &&
+                       QStringList{NewProgramText(), StartupProgramText()}.contains(editorText());
+    return fresh ? QList<LiveError>() : m_liveCheck->errors();
 }
 
 void FrmMain::updateLineErrorPanel()

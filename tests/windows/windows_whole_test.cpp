@@ -33,6 +33,8 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QToolTip>
+#include <QImage>
+#include <QPixmap>
 #include <QHelpEvent>
 
 #include <algorithm>
@@ -210,10 +212,14 @@ const WindowRow kWindows[] = {
              EXPECT_GT(place.width(), list->fontMetrics().horizontalAdvance(item->text()))
                  << item->text().toStdString() << " is cut";
              // The selection covers the column's whole row, inside a margin.
+             list->setCurrentRow(i);
+             const QImage shown = list->viewport()->grab().toImage();
+             const int y = place.center().y();
              const int column = list->gridSize().width();
-             EXPECT_GE(place.width(), column - 8) << item->text().toStdString();
-             EXPECT_GE(place.left() % column, 2) << item->text().toStdString();
-             EXPECT_GE(list->viewport()->width() - place.right(), 2);
+             const int cell = place.left() - place.left() % column;
+             const QColor base = list->palette().color(QPalette::Base);
+             EXPECT_EQ(shown.pixelColor(cell, y), base) << item->text().toStdString();
+             EXPECT_NE(shown.pixelColor(cell + column - 6, y), base) << item->text().toStdString();
          }
      }},
     {"Rename Task",

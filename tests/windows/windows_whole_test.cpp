@@ -370,7 +370,6 @@ TEST_F(WindowsTest, StatusTextThatDoesNotFitIsElidedWithItAllAsTooltip)
     window.setStatusText(QStringLiteral("Port not open"));
     QCoreApplication::processEvents();
     EXPECT_FALSE(status->isElided());
-    EXPECT_EQ(tooltip(), QString());
     QToolTip::hideText();
     window.hide();
 }

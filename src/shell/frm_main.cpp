@@ -99,6 +99,11 @@ FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, 
     m_designedSize = QSize(Twips(kWindowWidth), sizeHint().height());
     m_area->setMinimumHeight(Twips(kAreaLeast));
     m_area->setMaximumHeight(QWIDGETSIZE_MAX);
+    // The area is not shown yet, so the layouts above it keep the fixed height they measured
+    // (and the window's minimum with it): they measure again.
+    centralWidget()->layout()->invalidate();
+    centralWidget()->updateGeometry();
+    layout()->invalidate();
     resize(m_designedSize);
     qApp->installEventFilter(this);
     updateKeyPanels();

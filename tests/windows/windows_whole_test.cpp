@@ -323,7 +323,9 @@ TEST_F(WindowsTest, MainWindowGrowsAndRemembersItsSizeAndPlace)
     EXPECT_EQ(textInfo->height(), barsBefore);
     EXPECT_EQ(window.statusBar()->geometry().bottom(), window.height() - 1);
     ExpectWhole(&window);
-    const QPoint place(available.left() + 10, available.top() + 15);
+    // As low as the screen leaves the whole frame on it (none where the window fills it).
+    const int lowest = available.bottom() + 1 - window.frameGeometry().height();
+    const QPoint place(available.left() + 10, std::min(available.top() + 15, lowest));
     window.move(place);
     QCoreApplication::processEvents();
     window.close();

@@ -10,6 +10,8 @@
 #include "rcx/rcx_control.h"
 #include "shell/app_state.h"
 #include "shell/document_commands.h"
+#include "shell/edit_commands.h"
+#include "shell/elided_label.h"
 #include "shell/error_console.h"
 #include "shell/frm_about.h"
 #include "shell/frm_ref.h"
@@ -50,7 +52,7 @@ using namespace mainwindow;
 FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                              Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       m_state(state), m_control(control), m_settings(settings)
 {
     Q_INIT_RESOURCE(shell);
@@ -80,6 +82,7 @@ FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, 
     connect(m_port.get(), &PortCommands::linkClosed, runView, &RunView::letGo);
     connect(this, &FrmMain::programReplaced, runView, &RunView::clearBreakpoints);
     m_documents = std::make_unique<DocumentCommands>(*this, state, settings);
+    m_edit = new EditCommands(*this, *m_editor);
     registerCommands();
     setToolWindow(QStringLiteral("mnuToolsControl"), [this](QWidget *) {
         return std::make_unique<FrmControl>(*this, m_state, m_control);
@@ -93,9 +96,17 @@ FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, 
             owner);
     });
 
-    // The bands are fixed in height, so the window is as tall as they are together.
-    setFixedSize(Twips(kWindowWidth), sizeHint().height());
-    m_designedSize = size();
+    // The designed size is the bands at their designed heights together; from there the
+    // editor area takes whatever room the user gives the window.
+    m_designedSize = QSize(Twips(kWindowWidth), sizeHint().height());
+    m_area->setMinimumHeight(Twips(kAreaLeast));
+    m_area->setMaximumHeight(QWIDGETSIZE_MAX);
+    // The area is not shown yet, so the layouts above it keep the fixed height they measured
+    // (and the window's minimum with it): they measure again.
+    centralWidget()->layout()->invalidate();
+    centralWidget()->updateGeometry();
+    layout()->invalidate();
+    resize(m_designedSize);
     qApp->installEventFilter(this);
     updateKeyPanels();
 }
@@ -211,8 +222,8 @@ void FrmMain::buildEditorArea()
     auto *area = new QWidget(centre);
     m_area = area;
     m_areaHeight = Twips(kEditorFull);
-    area->setFixedHeight(m_areaHeight);
-    column->addWidget(area);
+    area->setFixedHeight(m_areaHeight); // the designed height, until the window is measured
+    column->addWidget(area, 1);
     setCentralWidget(centre);
 
     m_errors = new QListWidget(area);
@@ -242,6 +253,7 @@ void FrmMain::buildEditorArea()
     m_editor->raise();
     m_editor->setFocus();
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { editorChanged(); });
+    area->installEventFilter(this); // its new sizes go to the editor and the list
     resize(Twips(kWindowWidth), height());
     layoutEditorArea();
 }
@@ -272,7 +284,8 @@ void FrmMain::buildStatusBars()
     m_statusBar = new QStatusBar(this);
     m_statusBar->setObjectName(QStringLiteral("sbStatus"));
     m_statusBar->setSizeGripEnabled(false);
-    m_statusLabel = new QLabel(QStringLiteral("Port not open"), m_statusBar);
+    m_statusLabel = new ElidedLabel(QStringLiteral("Port not open"), m_statusBar);
+    m_statusLabel->setObjectName(QStringLiteral("sbStatusText"));
     m_statusBar->addWidget(m_statusLabel, 1);
     // The built-in virtual RCX moves no real arm: a link to it says so at all times.
     m_linkPanel = new QLabel(tr("Virtual RCX"), m_statusBar);
@@ -400,6 +413,9 @@ bool FrmMain::eventFilter(QObject *watched, QEvent *event)
     // A click inside a selection moves the caret only once the editor has the release.
     if (watched == m_editor->viewport() && type == QEvent::MouseButtonRelease)
         QMetaObject::invokeMethod(this, &FrmMain::updateCaretPanels, Qt::QueuedConnection);
+    // The user gave the window another size: the editor and the error list take it.
+    if (watched == m_area && type == QEvent::Resize)
+        layoutEditorArea();
     // The window is on the screen: what waited for that runs once it has painted.
     if (type == QEvent::Expose && !m_up && m_placed && watched == windowHandle() &&
         windowHandle()->isExposed())
@@ -529,6 +545,10 @@ DocumentCommands &FrmMain::documentCommands() const
 {
     return *m_documents;
 }
+EditCommands &FrmMain::editCommands() const
+{
+    return *m_edit;
+}
 
 void FrmMain::beginBusy()
 {
@@ -567,6 +587,8 @@ void FrmMain::closeEvent(QCloseEvent *event)
         return;
     }
     m_port->stopAll();
+    if (m_placed)
+        rememberPlace();
     event->accept();
     if (m_reference)
         m_reference->close();

@@ -8,9 +8,11 @@
 #include "shell/window_metrics.h"
 #include "tools/panel_timer.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -109,6 +111,7 @@ FrmControl::FrmControl(FrmMain &main, AppState &state, RcxControl &control, Pane
         StopRecording();
     });
     connect(cmdClose, &QPushButton::clicked, this, &FrmControl::closePanel);
+    setKeyOrder();
 
     // What went wrong on the link shows here too: the panel covers the main status bar.
     m_lblStatus = new QLabel(this);
@@ -153,6 +156,7 @@ void FrmControl::buildGroup(int index)
         option->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         option->setCheckable(true);
         option->setFocusPolicy(Qt::StrongFocus);
+        option->installEventFilter(this);
         option->setGeometry(TwipsRect(kMargin + i * (kOptionWidth + kOptionGap), kOptionTop,
                                       kOptionWidth, kOptionHeight));
         group.options->addButton(option, i);
@@ -178,6 +182,7 @@ void FrmControl::buildGroup(int index)
     // A change counts when the thumb is let go, not at every step of a drag.
     group.power->setTracking(false);
     group.power->setGeometry(TwipsRect(kMargin, kPowerBarTop, kInnerWidth, 255));
+    group.power->setFocusPolicy(Qt::StrongFocus);
     connect(group.power, &QScrollBar::valueChanged, this, [this, index](int value) {
         userAction();
         powerChanged(index, value);
@@ -194,6 +199,63 @@ void FrmControl::buildGroup(int index)
         frame->setEnabled(false);
         frame->setToolTip(tr("Not connected (Tools > Change Motor Settings)"));
     }
+}
+
+void FrmControl::setKeyOrder()
+{
+    // Tab walks each group left to right, its power bar, then the buttons below: every
+    // button stops the walk, not only the selected one of each group.
+    QList<QWidget *> chain;
+    for (const Group &group : m_groups) {
+        for (QAbstractButton *option : group.options->buttons())
+            chain << option;
+        chain << group.power;
+    }
+    for (const char *name : {"cmdBeep", "cmdTurnOff", "cmdRecord", "cmdStop", "cmdClose"})
+        chain << findChild<QWidget *>(QLatin1String(name));
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+}
+
+bool FrmControl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    // The buttons' own arrow keys would press each button they land on: a motor would start.
+    switch (static_cast<QKeyEvent *>(event)->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        moveFocus(watched, -1);
+        return true;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        moveFocus(watched, 1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter presses the motor button under the focus, not the panel's Close.
+        static_cast<QAbstractButton *>(watched)->click();
+        return true;
+    default:
+        return QDialog::eventFilter(watched, event);
+    }
+}
+
+bool FrmControl::moveFocus(const QObject *button, int step)
+{
+    for (const Group &group : m_groups) {
+        const QList<QAbstractButton *> options = group.options->buttons();
+        const qsizetype at = options.indexOf(button);
+        if (at < 0)
+            continue;
+        // No wrap: Stop sits between the two moves, one arrow from either.
+        const qsizetype to = at + step;
+        if (to < 0 || to >= options.size())
+            return false;
+        options[to]->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
 }
 
 void FrmControl::optionSelected(int index, int option)

@@ -37,6 +37,10 @@ class FrmControl : public QDialog
     // The close box and Esc close the panel as Close does.
     void reject() override;
 
+  protected:
+    // A motor button's keys: arrows and Tab only move the focus, Space and Enter press.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
   private:
     struct Group {
         QString *motor = nullptr;
@@ -52,6 +56,9 @@ class FrmControl : public QDialog
     };
 
     void buildGroup(int index);
+    void setKeyOrder();
+    // Moves the focus within the group of option button `button` by `step`; false if none.
+    bool moveFocus(const QObject *button, int step);
     void optionSelected(int index, int option);
     void recordMove(int index, int option);
     // The running move's whole 50 ms ticks since it began on the brick, in 10 ms units.

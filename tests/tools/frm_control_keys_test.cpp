@@ -1,5 +1,6 @@
 // Direct Control's keys: every key on every button and power bar, against the motor commands
 // it sends and where the focus goes. Only Space and Enter press; nothing else moves a motor.
+#include "qt_printers.h"
 #include "tool_panel_fixture.h"
 #include "tools/frm_control.h"
 

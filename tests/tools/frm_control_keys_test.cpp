@@ -13,14 +13,12 @@ namespace
 class ControlKeysTest : public ToolPanelTest
 {
   protected:
-    void SetUp() override
-    {
-        loadWindow(log);
-        state.program.ProgramSaved = true;
-    }
+    void SetUp() override { loadWindow(log); }
 
     FrmControl &open()
     {
+        // A Record press earlier in a test leaves a changed program: Record would ask to save.
+        state.program.ProgramSaved = true;
         panel = std::make_unique<FrmControl>(*window, state, log, &clock);
         panel->show();
         panel->activateWindow();

@@ -382,11 +382,15 @@ void FrmMain::nextTask()
 
 void FrmMain::updateKeyPanels()
 {
-    // A key whose state the display server does not tell shows dimmed, like one that is off.
+    // A key whose state the display server does not tell (Wayland) has no panel: a dimmed
+    // one would read as off while the key may be on.
     const std::pair<int, LockKey> locks[] = {
         {CapsPanel, LockKey::Caps}, {NumPanel, LockKey::Num}, {ScrollPanel, LockKey::Scroll}};
-    for (const auto &[panel, key] : locks)
-        m_panels[panel]->setEnabled(LockKeyState(key).value_or(false));
+    for (const auto &[panel, key] : locks) {
+        const std::optional<bool> on = LockKeyState(key);
+        m_panels[panel]->setEnabled(on.value_or(false));
+        m_panels[panel]->setHidden(!on.has_value());
+    }
     m_panels[InsPanel]->setEnabled(m_editor->overwriteMode());
 }
 

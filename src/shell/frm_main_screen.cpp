@@ -7,6 +7,7 @@
 #include "shell/app_state.h"
 #include "shell/frm_ref.h"
 #include "shell/main_window_tables.h"
+#include "shell/reference_panel.h"
 #include "shell/window_metrics.h"
 #include "shell/window_placement.h"
 
@@ -64,12 +65,20 @@ void FrmMain::showReferenceSheet()
 {
     beginBusy();
     FrmRef *sheet = referenceSheet();
+    if (CompositorPlacesWindows()) {
+        ShowReferencePanel(this, sheet);
+        endBusy();
+        return;
+    }
     sheet->show();
     // The first time, the sheet is not framed yet: it is placed again once it is.
     const auto place = [this] { placeReferenceSheet(); };
     PlaceNowAndWhenFramed(sheet, place);
     PlaceNowAndWhenFramed(this, place);
-    activateWindow();
+    // F1 gives the sheet the keyboard, so Esc closes it at once; a click on the main window
+    // takes it back.
+    sheet->raise();
+    sheet->activateWindow();
     endBusy();
 }
 

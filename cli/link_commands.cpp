@@ -5,6 +5,7 @@
 
 #include "language/checker.h"
 #include "language/compiler.h"
+#include "language/program_text.h"
 #include "platform/app_settings.h"
 #include "platform/settings_store.h"
 #include "rcx/bytecode_recorder.h"
@@ -198,8 +199,9 @@ class DownloadWatch
         m_clock.restart();
         if (!m_error.isEmpty())
             return; // nothing goes out
-        Status(text + QString::number(std::nearbyint(m_estimateMs / 1000.0)) +
-               " seconds remaining"_L1);
+        Status(text +
+               CountedText(qint64(std::nearbyint(m_estimateMs / 1000.0)), u"second", u"seconds") +
+               " remaining"_L1);
     }
     // True on download-done; false on an error (printed) or when it takes far too long.
     bool wait()

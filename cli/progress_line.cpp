@@ -1,5 +1,7 @@
 #include "progress_line.h"
 
+#include "language/program_text.h"
+
 #include <QtGlobal>
 
 using namespace Qt::StringLiterals;
@@ -28,7 +30,8 @@ QString ProgressLine::update(qint64 done, qint64 total, qint64 secondsLeft)
     QString text = u"\r["_s + QString(filled, u'#') + QString(kBarWidth - filled, u'.') +
                    u"] %1%  "_s.arg(percent, 3) + counts;
     if (done < total)
-        text += u", %1 seconds remaining"_s.arg(qMax<qint64>(0, secondsLeft));
+        text += u", "_s + CountedText(qMax<qint64>(0, secondsLeft), u"second", u"seconds") +
+                u" remaining"_s;
     // Erase what a longer earlier text left at the end of the line.
     text += u"\x1b[K"_s;
     m_open = done < total;

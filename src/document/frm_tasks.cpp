@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -29,6 +30,32 @@ QString addedTaskName(int slot)
 {
     return QStringLiteral("New Task %1").arg(slot);
 }
+
+// The room left and right of each column's items, so no name touches the frame or the
+// column beside it.
+constexpr int kItemMargin = 3;
+
+// Every item as wide as its column less the margins, drawn inside them: the selection
+// covers the whole row and no name touches the frame or the next column.
+class ColumnItemDelegate : public QStyledItemDelegate
+{
+  public:
+    ColumnItemDelegate(int width, QObject *parent) : QStyledItemDelegate(parent), m_width(width) {}
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return {m_width, QStyledItemDelegate::sizeHint(option, index).height()};
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem inside(option);
+        inside.rect.translate(kItemMargin, 0);
+        QStyledItemDelegate::paint(painter, inside, index);
+    }
+
+  private:
+    int m_width;
+};
 
 } // namespace
 
@@ -70,7 +97,9 @@ FrmTasks::FrmTasks(TaskTable &program, TaskManagerHooks hooks, QWidget *parent)
     m_lstTasks->setWrapping(true);
     m_lstTasks->setUniformItemSizes(true);
     const int inner = m_lstTasks->width() - 2 * m_lstTasks->frameWidth();
-    m_lstTasks->setGridSize(QSize(inner / 3, m_lstTasks->fontMetrics().height() + 4));
+    const QSize cell(inner / 3, m_lstTasks->fontMetrics().height() + 4);
+    m_lstTasks->setGridSize(cell);
+    m_lstTasks->setItemDelegate(new ColumnItemDelegate(cell.width() - 2 * kItemMargin, m_lstTasks));
     label2->setBuddy(m_lstTasks);
 
     const struct {

@@ -117,7 +117,9 @@ void ProgramEditor::offerCompletions(bool all)
     }
     m_offered->setStringList(fitting);
     m_completer->setCompletionPrefix(QString());
-    QRect place = cursorRect();
+    // The caret's place is the viewport's; the list belongs to the editor, whose gutter lies
+    // left of the viewport.
+    QRect place = cursorRect().translated(viewport()->pos());
     place.setWidth(m_completer->popup()->sizeHintForColumn(0) +
                    m_completer->popup()->verticalScrollBar()->sizeHint().width() + 8);
     m_completer->complete(place);
@@ -216,6 +218,7 @@ void ProgramEditor::highlightShown()
 void ProgramEditor::noteChange(int position, int added)
 {
     m_lineTableValid = false;
+    m_decorationsStale = true;
     if (m_lineSeparators || added <= 0)
         return;
     QTextCursor inserted(document());
@@ -305,7 +308,9 @@ void ProgramEditor::setMarks(const QString &owner, const QList<EditorMark> &mark
         if (m_marks.remove(owner) == 0)
             return;
     } else {
-        if (m_marks.value(owner) == marks)
+        // The same marks after an edit are laid again: their underlines were stretched or
+        // split by the typing since.
+        if (m_marks.value(owner) == marks && !m_decorationsStale)
             return;
         m_marks.insert(owner, marks);
     }
@@ -337,6 +342,7 @@ QString ProgramEditor::markText(int line) const
 
 void ProgramEditor::rebuildDecorations()
 {
+    m_decorationsStale = false;
     m_topMark.clear();
     QList<QTextEdit::ExtraSelection> selections;
     for (const QList<EditorMark> &owned : m_marks) {
@@ -355,6 +361,8 @@ void ProgramEditor::rebuildDecorations()
             selection.cursor.setPosition(start);
             if (!MarkFillsLine(mark.kind))
                 selection.cursor.setPosition(end, QTextCursor::KeepAnchor);
+            // Lines typed after the marked one until the next check stay unmarked.
+            selection.cursor.setKeepPositionOnInsert(true);
             selection.format = format;
             selections << selection;
         }

@@ -91,6 +91,7 @@ class ProgramEditor : public QPlainTextEdit
     QMap<QString, QList<EditorMark>> m_marks;
     QMap<int, EditorMark> m_topMark; // the mark whose icon each marked line shows
     bool m_lineSeparators = false;
+    bool m_decorationsStale = false; // the text changed since the marks were laid
     mutable bool m_lineTableValid = false;
     mutable QVector<int> m_blockFirstLine; // while line separators exist
     int m_gutterDigits = 0;

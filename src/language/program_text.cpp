@@ -117,3 +117,8 @@ const std::array<MotorForms, 3> kMotorForms = {{
     {u"CLAW", u"CLAW;O;", u"CLAW;C;", u"CLAW;P;", u"CLAW;S", &MotorWiring::ClawMotor,
      &MotorWiring::ClawInv},
 }};
+
+QString CountedText(qint64 count, QStringView one, QStringView many)
+{
+    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many).toString();
+}

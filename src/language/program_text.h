@@ -39,6 +39,8 @@ std::optional<int> ReadParameter(QStringView text);
 int ProgressPercent(int k, int n);
 // "<verb> line k of n (p% done) of task s", e.g. verb "Checking".
 QString ProgressText(const QString &verb, int k, int n, int slot);
+// A count with its noun in the number it needs: "1 second", "0 seconds", "-1 seconds".
+QString CountedText(qint64 count, QStringView one, QStringView many);
 
 // The commands of one motor: two timed moves, power and stop, and its wiring.
 struct MotorForms {

@@ -3,12 +3,18 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <iterator>
+
 namespace
 {
 // ReadSetting's default for ComPort: a stored copy of it counts as absent too.
 const QString kAbsentMarker = QStringLiteral("!!!");
 
 const QString kFoldersSection = QStringLiteral("Folders");
+const QString kWindowSection = QStringLiteral("Window");
+
+// The place's keys, in the order their numbers are read and written.
+const char *const kPlaceKeys[] = {"Left", "Top", "Width", "Height"};
 
 // One key per FileKind, in its order.
 const char *const kFolderKeys[] = {"Program", "Firmware", "Timeline", "Trace"};
@@ -112,4 +118,33 @@ bool AppSettings::editorAids() const
 void AppSettings::setEditorAids(bool on)
 {
     m_store.WriteSetting(QStringLiteral("EditorAids"), BooleanText(on));
+}
+
+std::optional<WindowPlace> AppSettings::mainWindowPlace() const
+{
+    int values[std::size(kPlaceKeys)] = {};
+    for (size_t i = 0; i < std::size(kPlaceKeys); ++i) {
+        bool isNumber = false;
+        values[i] = m_store.ReadValue(kWindowSection, QLatin1String(kPlaceKeys[i]))
+                        .trimmed()
+                        .toInt(&isNumber);
+        if (!isNumber)
+            return std::nullopt;
+    }
+    const QSize size(values[2], values[3]);
+    if (size.width() <= 0 || size.height() <= 0)
+        return std::nullopt;
+    return WindowPlace{QPoint(values[0], values[1]), size,
+                       ParseBoolean(m_store.ReadValue(kWindowSection, QStringLiteral("Maximized")))
+                           .value_or(false)};
+}
+
+void AppSettings::setMainWindowPlace(const WindowPlace &place)
+{
+    const int values[] = {place.frameTopLeft.x(), place.frameTopLeft.y(), place.size.width(),
+                          place.size.height()};
+    for (size_t i = 0; i < std::size(kPlaceKeys); ++i)
+        m_store.WriteValue(kWindowSection, QLatin1String(kPlaceKeys[i]),
+                           QString::number(values[i]));
+    m_store.WriteValue(kWindowSection, QStringLiteral("Maximized"), BooleanText(place.maximized));
 }

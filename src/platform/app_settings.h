@@ -5,12 +5,23 @@
 #include "language/motor_wiring.h"
 #include "platform/settings_store.h"
 
+#include <QPoint>
+#include <QSize>
 #include <QString>
 #include <optional>
 
 // "True"/"False" in any case, or a whole number (non-zero is true); anything else is not a
 // Boolean.
 std::optional<bool> ParseBoolean(const QString &text);
+
+// Where the main window was when it last closed: its frame's top left, its inside size
+// (the size it returns to from maximized) and whether it was maximized.
+struct WindowPlace {
+    QPoint frameTopLeft;
+    QSize size;
+    bool maximized = false;
+    bool operator==(const WindowPlace &) const = default;
+};
 
 // The kinds of file whose dialogs start where the last one of that kind was chosen.
 enum class FileKind { Program, Firmware, Timeline, Trace };
@@ -47,6 +58,11 @@ class AppSettings
     // a Boolean says off.
     bool editorAids() const;
     void setEditorAids(bool on);
+
+    // The main window's last place, in a section of its own, [Window]; empty when none was
+    // stored or a value is no whole number or no size.
+    std::optional<WindowPlace> mainWindowPlace() const;
+    void setMainWindowPlace(const WindowPlace &place);
 
   private:
     SettingsStore &m_store;

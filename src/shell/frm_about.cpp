@@ -244,14 +244,20 @@ void FrmAbout::viewReadme()
         !editor.isEmpty() && launcher.start(editor, {path}))
         return;
     const QPointer<FrmAbout> box(this);
-    const auto unable = [box] {
+    const auto unable = [box, path](const QString &cause) {
+        // A readme that is there was not lost: what is missing is a program to show it.
         QMessageBox::critical(box, QStringLiteral("Readme Error"),
-                              QStringLiteral("Unable to find readme.txt!"));
+                              QFileInfo::exists(path)
+                                  ? cause.arg(QDir::toNativeSeparators(path)) +
+                                        QStringLiteral(" Install a text editor, such as gedit.")
+                                  : QStringLiteral("Unable to find readme.txt!"));
     };
     if (const QString opener = launcher.desktopOpener(); !opener.isEmpty())
-        launcher.startWatched(opener, {path}, unable);
+        launcher.startWatched(opener, {path}, [unable] {
+            unable(QStringLiteral("The desktop has no program that opens %1."));
+        });
     else
-        unable();
+        unable(QStringLiteral("No text editor could be started to show %1."));
 }
 
 void FrmAbout::StartSysInfo()

@@ -12,6 +12,7 @@
 #include "rcx/rcx_control.h"
 #include "shell/app_state.h"
 #include "shell/document_commands.h"
+#include "shell/edit_commands.h"
 #include "shell/frm_about.h"
 #include "shell/frm_ref.h"
 #include "shell/main_window_tables.h"
@@ -21,6 +22,7 @@
 #include "tools/frm_control.h"
 #include "tools/frm_diagnostic.h"
 #include "tools/frm_motors.h"
+#include "widgets/elided_label.h"
 #include "widgets/lock_keys.h"
 #include "widgets/screen_fit.h"
 #include "widgets/window_metrics.h"
@@ -50,7 +52,7 @@ using namespace mainwindow;
 FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                              Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       m_state(state), m_control(control), m_settings(settings)
 {
     Q_INIT_RESOURCE(shell);
@@ -82,6 +84,7 @@ FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, 
     connect(this, &FrmMain::programReplaced, runView, &RunView::clearBreakpoints);
     connect(runView, &RunView::predictionShown, this, &FrmMain::updateLineErrorPanel);
     m_documents = std::make_unique<DocumentCommands>(*this, state, settings);
+    m_edit = new EditCommands(*this, *m_editor);
     registerCommands();
     setToolWindow(QStringLiteral("mnuToolsControl"), [this](QWidget *) {
         return std::make_unique<FrmControl>(*this, m_state.wiring, m_control);
@@ -95,9 +98,17 @@ FrmMain::FrmMain(AppState &state, RcxControl &control, SettingsStore &settings, 
             owner);
     });
 
-    // The bands are fixed in height, so the window is as tall as they are together.
-    setFixedSize(Twips(kWindowWidth), sizeHint().height());
-    m_designedSize = size();
+    // The designed size is the bands at their designed heights together; from there the
+    // editor area takes whatever room the user gives the window.
+    m_designedSize = QSize(Twips(kWindowWidth), sizeHint().height());
+    m_area->setMinimumHeight(Twips(kAreaLeast));
+    m_area->setMaximumHeight(QWIDGETSIZE_MAX);
+    // The area is not shown yet, so the layouts above it keep the fixed height they measured
+    // (and the window's minimum with it): they measure again.
+    centralWidget()->layout()->invalidate();
+    centralWidget()->updateGeometry();
+    layout()->invalidate();
+    resize(m_designedSize);
     qApp->installEventFilter(this);
     updateKeyPanels();
 }
@@ -213,8 +224,8 @@ void FrmMain::buildEditorArea()
     auto *area = new QWidget(centre);
     m_area = area;
     m_areaHeight = Twips(kEditorFull);
-    area->setFixedHeight(m_areaHeight);
-    column->addWidget(area);
+    area->setFixedHeight(m_areaHeight); // the designed height, until the window is measured
+    column->addWidget(area, 1);
     setCentralWidget(centre);
 
     m_errors = new QListWidget(area);
@@ -244,6 +255,7 @@ void FrmMain::buildEditorArea()
     m_editor->raise();
     m_editor->setFocus();
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { editorChanged(); });
+    area->installEventFilter(this); // its new sizes go to the editor and the list
     resize(Twips(kWindowWidth), height());
     layoutEditorArea();
 }
@@ -274,7 +286,8 @@ void FrmMain::buildStatusBars()
     m_statusBar = new QStatusBar(this);
     m_statusBar->setObjectName(QStringLiteral("sbStatus"));
     m_statusBar->setSizeGripEnabled(false);
-    m_statusLabel = new QLabel(QStringLiteral("Port not open"), m_statusBar);
+    m_statusLabel = new ElidedLabel(QStringLiteral("Port not open"), m_statusBar);
+    m_statusLabel->setObjectName(QStringLiteral("sbStatusText"));
     m_statusBar->addWidget(m_statusLabel, 1);
     // The built-in virtual RCX moves no real arm: a link to it says so at all times.
     m_linkPanel = new QLabel(tr("Virtual RCX"), m_statusBar);
@@ -371,11 +384,15 @@ void FrmMain::nextTask()
 
 void FrmMain::updateKeyPanels()
 {
-    // A key whose state the display server does not tell shows dimmed, like one that is off.
+    // A key whose state the display server does not tell (Wayland) has no panel: a dimmed
+    // one would read as off while the key may be on.
     const std::pair<int, LockKey> locks[] = {
         {CapsPanel, LockKey::Caps}, {NumPanel, LockKey::Num}, {ScrollPanel, LockKey::Scroll}};
-    for (const auto &[panel, key] : locks)
-        m_panels[panel]->setEnabled(LockKeyState(key).value_or(false));
+    for (const auto &[panel, key] : locks) {
+        const std::optional<bool> on = LockKeyState(key);
+        m_panels[panel]->setEnabled(on.value_or(false));
+        m_panels[panel]->setHidden(!on.has_value());
+    }
     m_panels[InsPanel]->setEnabled(m_editor->overwriteMode());
 }
 
@@ -402,6 +419,9 @@ bool FrmMain::eventFilter(QObject *watched, QEvent *event)
     // A click inside a selection moves the caret only once the editor has the release.
     if (watched == m_editor->viewport() && type == QEvent::MouseButtonRelease)
         QMetaObject::invokeMethod(this, &FrmMain::updateCaretPanels, Qt::QueuedConnection);
+    // The user gave the window another size: the editor and the error list take it.
+    if (watched == m_area && type == QEvent::Resize)
+        layoutEditorArea();
     // The window is on the screen: what waited for that runs once it has painted.
     if (type == QEvent::Expose && !m_up && m_placed && watched == windowHandle() &&
         windowHandle()->isExposed())
@@ -531,6 +551,10 @@ DocumentCommands &FrmMain::documentCommands() const
 {
     return *m_documents;
 }
+EditCommands &FrmMain::editCommands() const
+{
+    return *m_edit;
+}
 
 void FrmMain::beginBusy()
 {
@@ -569,6 +593,8 @@ void FrmMain::closeEvent(QCloseEvent *event)
         return;
     }
     m_port->stopAll();
+    if (m_placed)
+        rememberPlace();
     event->accept();
     if (m_reference)
         m_reference->close();

@@ -6,6 +6,7 @@
 #include "tools/tool_host.h"
 
 #include <QHash>
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 #include <functional>
@@ -17,8 +18,11 @@ struct AboutEnvironment;
 struct TaskTableState;
 class CommonDialog;
 class DocumentCommands;
+class EditCommands;
+class ElidedLabel;
 class FrmRef;
 class LiveCheck;
+struct LiveError;
 class PortCommands;
 class ProgramEditor;
 class QAction;
@@ -75,6 +79,7 @@ class FrmMain : public QMainWindow, public ToolHost
     QTimer *downloadTimer() const;
     PortCommands &portCommands() const;
     DocumentCommands &documentCommands() const;
+    EditCommands &editCommands() const;
     FrmRef *referenceSheet() const;
 
     // Sets ProgramSaved and shows it in the title (a leading "*" while there are unsaved
@@ -149,6 +154,8 @@ class FrmMain : public QMainWindow, public ToolHost
     // editor and the error list scroll) and the window narrows to the screen.
     void fitToScreen();
     void layoutEditorArea();
+    // Stores the window's size and place for the next start.
+    void rememberPlace();
     int editorHeight(bool consoleShown) const;
     void runShownSteps();
     void registerCommands();
@@ -170,6 +177,7 @@ class FrmMain : public QMainWindow, public ToolHost
     // The editor's live check: its marks, the caret line's error and the other tasks' count.
     void bindEditor();
     void applyLiveErrors();
+    QList<LiveError> shownLiveErrors() const;
     void setEditorAids(bool on);
     void updateKeyPanels();
     void errorItemSelected();
@@ -191,6 +199,7 @@ class FrmMain : public QMainWindow, public ToolHost
     std::unique_ptr<AboutEnvironment> m_aboutEnvironment;
     std::unique_ptr<PortCommands> m_port;
     std::unique_ptr<DocumentCommands> m_documents;
+    EditCommands *m_edit = nullptr; // a child of the window
     QHash<QString, std::function<void()>> m_commands;
     QHash<QString, WindowFactory> m_toolWindows;
     QHash<QAction *, bool> m_ownEnabled; // each command's state beneath the holds
@@ -207,9 +216,9 @@ class FrmMain : public QMainWindow, public ToolHost
     QLabel *m_panels[7] = {};
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_linkPanel = nullptr;
-    QLabel *m_statusLabel = nullptr;
-    QLabel *m_lineError = nullptr;   // the live check's error on the caret line
-    QLabel *m_otherErrors = nullptr; // the live check's count of errors in other tasks
+    ElidedLabel *m_statusLabel = nullptr;
+    ElidedLabel *m_lineError = nullptr; // the live check's error on the caret line
+    QLabel *m_otherErrors = nullptr;    // the live check's count of errors in other tasks
     LiveCheck *m_liveCheck = nullptr;
     QTimer *m_downloadTimer = nullptr;
     FrmRef *m_reference = nullptr;

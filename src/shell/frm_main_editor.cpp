@@ -14,6 +14,7 @@
 #include "rcx/rcx_control.h"
 #include "shell/app_state.h"
 #include "shell/main_window_tables.h"
+#include "widgets/elided_label.h"
 #include "widgets/text_positions.h"
 
 #include <QAbstractUndoItem>
@@ -75,10 +76,9 @@ void EditTo(QTextCursor &edit, const QString &current, QString target)
 
 void FrmMain::bindEditor()
 {
-    m_lineError = NewStatusPanel(m_statusBar, QStringLiteral("sbLineError"));
+    m_lineError = new ElidedLabel(m_statusBar);
+    AsStatusPanel(m_lineError, QStringLiteral("sbLineError"));
     m_lineError->setAccessibleName(QStringLiteral("Error on the caret line"));
-    m_lineError->setTextFormat(Qt::PlainText);
-    m_lineError->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_lineError->hide();
     m_statusBar->addWidget(m_lineError, 2);
     m_otherErrors = NewStatusPanel(m_statusBar, QStringLiteral("sbOtherTaskErrors"));
@@ -92,8 +92,12 @@ void FrmMain::bindEditor()
     m_liveCheck->setObjectName(QStringLiteral("liveCheck"));
     connect(m_liveCheck, &LiveCheck::checked, this, [this] { applyLiveErrors(); });
     connect(m_editor, &QPlainTextEdit::textChanged, m_liveCheck, &LiveCheck::schedule);
-    connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this,
-            [this] { updateLineErrorPanel(); });
+    // Row and Column follow the caret however it moves: typing, the completion list, a task
+    // shown, a program opened.
+    connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        updateLineErrorPanel();
+        updateCaretPanels();
+    });
 
     const bool on = AppSettings(m_settings).editorAids();
     m_editor->setAidsEnabled(on);
@@ -114,17 +118,27 @@ void FrmMain::applyLiveErrors()
     const int shown = m_state.program.CurrentTask;
     QList<EditorMark> marks;
     int others = 0;
-    for (const LiveError &error : m_liveCheck->errors()) {
+    for (const LiveError &error : shownLiveErrors()) {
         if (error.slot == shown)
             marks.append({error.line, MarkKind::Error, error.text, 10});
         else
             ++others;
     }
     m_editor->setMarks(QStringLiteral("live-check"), marks);
-    m_otherErrors->setText(others == 1 ? QStringLiteral("1 error in other tasks")
-                                       : QStringLiteral("%1 errors in other tasks").arg(others));
+    m_otherErrors->setText(CountedText(others, u"error", u"errors") +
+                           QStringLiteral(" in other tasks"));
     m_otherErrors->setVisible(others > 0);
     updateLineErrorPanel();
+}
+
+QList<LiveError> FrmMain::shownLiveErrors() const
+{
+    // A new program the user has not typed into yet is not wrong: it is not written yet.
+    const TaskTable &program = m_state.program;
+    const bool fresh = program.FileName.isEmpty() && program.Tasks(2).Name.isEmpty() &&
+                       m_editor->document()->characterCount() <= NewProgramText().size() + 2 &&
+                       QStringList{NewProgramText(), StartupProgramText()}.contains(editorText());
+    return fresh ? QList<LiveError>() : m_liveCheck->errors();
 }
 
 void FrmMain::updateLineErrorPanel()
@@ -132,7 +146,7 @@ void FrmMain::updateLineErrorPanel()
     const int shown = m_state.program.CurrentTask;
     const int line = m_editor->caretLine();
     QString text;
-    for (const LiveError &error : m_liveCheck->errors())
+    for (const LiveError &error : shownLiveErrors())
         if (error.slot == shown && error.line == line) {
             text = error.text;
             break;
@@ -146,7 +160,6 @@ void FrmMain::updateLineErrorPanel()
     if (text == m_lineError->text())
         return;
     m_lineError->setText(text);
-    m_lineError->setToolTip(text);
     m_lineError->setVisible(!text.isEmpty());
 }
 
@@ -183,6 +196,7 @@ void FrmMain::replaceEditorText(const QString &editorText)
     // The task the editor showed keeps what was typed into it.
     m_state.program.entries.takeEditorText();
     m_editor->replaceText(editorText);
+    updateCaretPanels();
     // The last check covered every task: the task now shown gets its marks at once.
     if (m_liveCheck)
         applyLiveErrors();

@@ -3,9 +3,11 @@
 #include "shell/frm_main.h"
 
 #include "editor/program_editor.h"
+#include "platform/app_settings.h"
 #include "shell/app_state.h"
 #include "shell/frm_ref.h"
 #include "shell/main_window_tables.h"
+#include "shell/reference_panel.h"
 #include "widgets/window_metrics.h"
 #include "widgets/window_placement.h"
 
@@ -22,8 +24,6 @@ using namespace mainwindow;
 namespace
 {
 
-// The least height the editor area keeps on the smallest screen, a few lines.
-constexpr int kAreaLeast = 1800;
 // How long start-up steps wait for the window to be exposed before they run anyway (a
 // window started minimized is never exposed).
 constexpr int kShownStepsLatestMs = 1500;
@@ -32,18 +32,17 @@ constexpr int kShownStepsLatestMs = 1500;
 
 void FrmMain::fitToScreen()
 {
-    const QSize fitted = FitInside(m_designedSize, ExpectedFrame(this), AvailableArea(this));
-    const int designedArea = Twips(kEditorFull);
-    m_areaHeight =
-        std::max(designedArea - (m_designedSize.height() - fitted.height()), Twips(kAreaLeast));
-    m_area->setFixedHeight(m_areaHeight);
-    setFixedSize(fitted.width(), m_designedSize.height() - (designedArea - m_areaHeight));
-    layoutEditorArea();
+    // The editor area gives up height first (the editor and the error list scroll), to a
+    // few lines at the least.
+    const QSize fitted = FitInside(size(), ExpectedFrame(this), AvailableArea(this));
+    if (fitted != size())
+        resize(fitted.expandedTo(minimumSize()));
 }
 
-// The designed bands, shortened alike when the area is.
+// The designed bands, shortened or stretched alike with the area.
 void FrmMain::layoutEditorArea()
 {
+    m_areaHeight = m_area->height();
     const double share = double(m_areaHeight) / Twips(kEditorFull);
     const int top = int(std::lround(Twips(kErrorsTop) * share));
     // Whole rows only, as the designed list showed them: no row is cut by the status bar.
@@ -51,8 +50,8 @@ void FrmMain::layoutEditorArea()
     const int row = std::max(1, m_errors->sizeHintForRow(0));
     const int room =
         std::min(int(std::lround(Twips(kErrorsHeight) * share)), m_areaHeight - top) - frame;
-    m_errors->setGeometry(0, top, width(), frame + std::max(1, room / row) * row);
-    m_editor->setGeometry(0, 0, width(), editorHeight(m_state.ErrorConsoleShown));
+    m_errors->setGeometry(0, top, m_area->width(), frame + std::max(1, room / row) * row);
+    m_editor->setGeometry(0, 0, m_area->width(), editorHeight(m_state.ErrorConsoleShown));
 }
 
 int FrmMain::editorHeight(bool consoleShown) const
@@ -66,12 +65,20 @@ void FrmMain::showReferenceSheet()
 {
     beginBusy();
     FrmRef *sheet = referenceSheet();
+    if (CompositorPlacesWindows()) {
+        ShowReferencePanel(this, sheet);
+        endBusy();
+        return;
+    }
     sheet->show();
     // The first time, the sheet is not framed yet: it is placed again once it is.
     const auto place = [this] { placeReferenceSheet(); };
     PlaceNowAndWhenFramed(sheet, place);
     PlaceNowAndWhenFramed(this, place);
-    activateWindow();
+    // F1 gives the sheet the keyboard, so Esc closes it at once; a click on the main window
+    // takes it back.
+    sheet->raise();
+    sheet->activateWindow();
     endBusy();
 }
 
@@ -84,9 +91,9 @@ void FrmMain::placeReferenceSheet()
     FrmRef *sheet = referenceSheet();
     const QMargins sheetFrame = ExpectedFrame(sheet);
     const int frameWidth = sheetFrame.left() + sheetFrame.right();
-    const PairPlaces places =
-        PlaceSideBySide(AvailableArea(this), FrameGeometry(this),
-                        sheet->wholeSize().grownBy(sheetFrame), sheet->readableWidth() + frameWidth);
+    const PairPlaces places = PlaceSideBySide(AvailableArea(this), FrameGeometry(this),
+                                              sheet->wholeSize().grownBy(sheetFrame),
+                                              sheet->readableWidth() + frameWidth);
     MoveFrameTo(this, places.main);
     sheet->limitSize(places.side.size().shrunkBy(sheetFrame));
     MoveFrameTo(sheet, places.side.topLeft());
@@ -98,13 +105,23 @@ void FrmMain::showEvent(QShowEvent *event)
     if (m_placed)
         return;
     m_placed = true;
-    // Fitted to the screen and centred by its frame, once the window manager has put one
-    // around it.
-    const auto place = [this] {
+    // Where it was last time, as far as this screen holds it; the first time, at its designed
+    // size centred. Either once the window manager has put a frame around it.
+    const std::optional<WindowPlace> last = AppSettings(m_settings).mainWindowPlace();
+    if (last)
+        resize(last->size.expandedTo(minimumSize()));
+    const auto place = [this, last] {
+        if (isMaximized())
+            return;
         fitToScreen();
-        MoveFrameTo(this, CentreOn(AvailableArea(this), FrameGeometry(this).size()));
+        const QRect area = AvailableArea(this);
+        const QSize frame = FrameGeometry(this).size();
+        MoveFrameTo(this, last ? KeepWithin(area, QRect(last->frameTopLeft, frame))
+                               : CentreOn(area, frame));
     };
     PlaceNowAndWhenFramed(this, place);
+    if (last && last->maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
     // On another screen, or when this one changes, the window fits that one.
     connect(windowHandle(), &QWindow::screenChanged, this, [this] {
         fitToScreen();
@@ -113,6 +130,17 @@ void FrmMain::showEvent(QShowEvent *event)
     if (windowHandle()->isExposed())
         QTimer::singleShot(0, this, &FrmMain::runShownSteps);
     QTimer::singleShot(kShownStepsLatestMs, this, &FrmMain::runShownSteps);
+}
+
+void FrmMain::rememberPlace()
+{
+    // A maximized window remembers the size it returns to.
+    const bool maximized = isMaximized();
+    const QRect inside = maximized ? normalGeometry() : geometry();
+    const QMargins frame = ExpectedFrame(this);
+    AppSettings(m_settings)
+        .setMainWindowPlace(
+            {inside.topLeft() - QPoint(frame.left(), frame.top()), inside.size(), maximized});
 }
 
 void FrmMain::runWhenShown(std::function<void()> step)

@@ -7,9 +7,11 @@
 #include "widgets/window_placement.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDockWidget>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -29,6 +31,7 @@ FrmRef::FrmRef(QWidget *owner)
     MarkFitsItself(this);
 
     m_text->setObjectName(QStringLiteral("Text1"));
+    setFocusProxy(m_text);
     m_text->setAccessibleName(QStringLiteral("Reference sheet"));
     m_text->setReadOnly(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -58,9 +61,13 @@ void FrmRef::setText(const QString &text)
     fitText();
 }
 
-// What the text needs in its font: the longest line and every line, with the margins.
+// What the text needs in its font, unwrapped: the longest line and every line, with the
+// margins.
 QSize FrmRef::textSize() const
 {
+    const QPlainTextEdit::LineWrapMode wrap = m_text->lineWrapMode();
+    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    const auto rewrap = qScopeGuard([&] { m_text->setLineWrapMode(wrap); });
     const QTextDocument *document = m_text->document();
     const double margin = document->documentMargin();
     double width = 0;
@@ -85,10 +92,36 @@ QSize FrmRef::wholeSize() const
 
 void FrmRef::fitText()
 {
-    QSize size = wholeSize();
+    if (m_panel) {
+        // Its dock sizes it; the text wraps to whatever width that leaves.
+        m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        setMinimumSize(readableWidth(), 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        return;
+    }
+    const QSize whole = wholeSize();
+    QSize size = whole;
     if (!m_limit.isEmpty())
         size = size.boundedTo(m_limit);
+    // Narrower than its longest line, the sheet wraps the notes rather than cut them at its
+    // edge; the command lines fit the readable width.
+    m_text->setLineWrapMode(size.width() < whole.width() ? QPlainTextEdit::WidgetWidth
+                                                         : QPlainTextEdit::NoWrap);
     setFixedSize(size);
+    m_text->setGeometry(rect());
+}
+
+void FrmRef::becomePanel()
+{
+    m_panel = true;
+    m_limit = QSize();
+    setWindowFlags(Qt::Widget);
+    fitText();
+}
+
+void FrmRef::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
     m_text->setGeometry(rect());
 }
 
@@ -110,7 +143,10 @@ int FrmRef::readableWidth() const
 void FrmRef::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        close();
+        if (auto *dock = qobject_cast<QDockWidget *>(parentWidget()); m_panel && dock)
+            dock->close();
+        else
+            close();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -120,6 +156,8 @@ void FrmRef::keyPressEvent(QKeyEvent *event)
 void FrmRef::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (m_panel)
+        return;
     limitSize(FitInside(wholeSize(), ExpectedFrame(this), AvailableArea(this)));
 }
 

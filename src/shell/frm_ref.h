@@ -22,10 +22,14 @@ class FrmRef : public QWidget
     void limitSize(const QSize &limit);
     // The narrowest sheet that is still worth reading beside another window.
     int readableWidth() const;
+    // From now on the sheet is a panel inside another window (its dock), sized by it; Esc
+    // closes that dock.
+    void becomePanel();
 
   protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
   private:
     QSize textSize() const;
@@ -34,4 +38,5 @@ class FrmRef : public QWidget
     QPlainTextEdit *m_text;
     QSize m_designedTextSize;
     QSize m_limit;
+    bool m_panel = false;
 };

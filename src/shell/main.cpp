@@ -82,6 +82,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv); // takes out Qt's own options such as -platform
     QApplication::setApplicationName(QStringLiteral("Ximora2"));
     QApplication::setApplicationVersion(QStringLiteral(XIMORA_VERSION));
+    // Wayland shells find the icon and name through the desktop file, not the window.
+    QApplication::setDesktopFileName(QStringLiteral("org.ximora.Ximora2"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     QString file;

@@ -13,6 +13,8 @@ constexpr int kErrorsTop = 5150 - kToolbarBand;
 constexpr int kErrorsHeight = 1584;
 constexpr int kStatusBarHeight = 252;
 constexpr int kWindowWidth = 7392;
+// The least height the editor area keeps, a few lines, on the smallest screen or window.
+constexpr int kAreaLeast = 1800;
 
 enum MenuFlag : unsigned {
     Submenu = 1,
@@ -77,7 +79,8 @@ inline const MenuRow kMenuRows[] = {
     {"", "mnuView", "&View", "", Submenu},
     {"mnuView", "mnuViewError", "&Error Console", "", Checkable},
     {"mnuView", "mnuViewArm", "Virtual &Arm", "", 0},
-    {"mnuView", "mnuViewEditorAids", "&Colours, Live Errors and Completion", "", Checkable | Checked},
+    {"mnuView", "mnuViewEditorAids", "&Colours, Live Errors and Completion", "",
+     Checkable | Checked},
     {"", "mnuHelp", "&Help", "", Submenu},
     {"mnuHelp", "mnuHelpAbout", "&About...", "Shift+F1", 0},
 };

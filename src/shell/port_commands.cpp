@@ -3,6 +3,7 @@
 #include "dialogs/common_dialog.h"
 #include "language/checker.h"
 #include "language/compiler.h"
+#include "language/program_text.h"
 #include "platform/app_settings.h"
 #include "platform/settings_store.h"
 #include "rcx/rcx_control.h"
@@ -330,8 +331,7 @@ QString PortCommands::openFailureText() const
 void PortCommands::announceInitialize()
 {
     if (m_state.AutoPort)
-        m_window.setStatusText(
-            u"Searching for the RCX (COM1 to COM%1)..."_s.arg(kPortCount));
+        m_window.setStatusText(u"Searching for the RCX (COM1 to COM%1)..."_s.arg(kPortCount));
     else
         m_window.setStatusText(portText(u"Opening port "_s, u"..."_s));
 }
@@ -461,6 +461,7 @@ void PortCommands::runDownload(bool runAfterwards)
     const CommandScope waiting(*this);
     m_downloading = true;
     m_programHandedOver = false;
+    m_countdownWaiting = false;
     m_downloadError.clear();
     const auto done = qScopeGuard([this] { m_downloading = false; });
     // The run flag belongs to this download alone: every way it ends clears it.
@@ -513,6 +514,9 @@ void PortCommands::runDownload(bool runAfterwards)
     LetWindowPaint();
     if (!m_downloadError.isEmpty())
         m_window.setStatusText(m_downloadError);
+    else if (m_countdownWaiting && m_state.DownloadKind == kProgram)
+        startCountdown();
+    m_countdownWaiting = false;
 }
 
 void PortCommands::selectSlot(int index)
@@ -578,8 +582,9 @@ void PortCommands::controlError(int number, const QString &text)
 
 void PortCommands::showCountdown()
 {
-    m_window.setStatusText("Downloading program..."_L1 + QString::number(m_state.DownloadSeconds) +
-                           " seconds remaining"_L1);
+    m_window.setStatusText("Downloading program..."_L1 +
+                           CountedText(m_state.DownloadSeconds, u"second", u"seconds") +
+                           " remaining"_L1);
 }
 
 void PortCommands::downloadTime(qint32 milliseconds)
@@ -590,6 +595,15 @@ void PortCommands::downloadTime(qint32 milliseconds)
         return;
     // Whole seconds, a half to the even neighbour (the default rounding mode).
     m_state.DownloadSeconds = static_cast<int>(std::nearbyint(milliseconds / 1000.0));
+    // The tasks go out once all are translated: until then "Compiling line..." stays.
+    m_countdownWaiting = m_downloading && !m_programHandedOver;
+    if (!m_countdownWaiting)
+        startCountdown();
+}
+
+void PortCommands::startCountdown()
+{
+    m_countdownWaiting = false;
     showCountdown();
     if (QTimer *timer = m_window.downloadTimer())
         timer->start();
@@ -605,8 +619,10 @@ void PortCommands::downloadProgress(qint64 done, qint64 total)
     QString text =
         "Downloading firmware..."_L1 + QString::number((total - left) * 100 / total) + "% done"_L1;
     if (m_firmwareMs > 0)
-        text += ", "_L1 + QString::number(std::llround(m_firmwareMs / 1000.0 * left / total)) +
-                " seconds remaining"_L1;
+        text +=
+            ", "_L1 +
+            CountedText(std::llround(m_firmwareMs / 1000.0 * left / total), u"second", u"seconds") +
+            " remaining"_L1;
     m_window.setStatusText(text);
 }
 

@@ -98,6 +98,7 @@ class PortCommands : public QObject
     // Status and state for an RCX that answered with `version` (firmware or none).
     void showInitialized(const QString &version);
     void showCountdown();
+    void startCountdown();
     int checkedSlot() const;
     QAction *item(const QString &name) const;
     void holdDownloadBusy();
@@ -112,6 +113,7 @@ class PortCommands : public QObject
     bool m_downloading = false;       // a Download is checking, testing or translating
     QString m_downloadError;          // the error event that ended this Download's translation
     bool m_programHandedOver = false; // this Download's translation ended: the link sends it
+    bool m_countdownWaiting = false;  // a time came during the translation: counted from its end
     bool m_downloadBusy = false;      // the hourglass a firmware download keeps until it is done
     bool m_portInUse = false;         // communication is open on the control's port number
     qint64 m_firmwareMs = 0;          // the control's estimate of the running firmware download

@@ -6,9 +6,11 @@
 #include "tools/tool_host.h"
 #include "widgets/window_metrics.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -107,6 +109,7 @@ FrmControl::FrmControl(ToolHost &main, MotorWiring &wiring, RcxControl &control,
         StopRecording();
     });
     connect(cmdClose, &QPushButton::clicked, this, &FrmControl::closePanel);
+    setKeyOrder();
 
     // What went wrong on the link shows here too: the panel covers the main status bar.
     m_lblStatus = new QLabel(this);
@@ -140,7 +143,7 @@ void FrmControl::buildGroup(int index)
 
     // Option buttons drawn as push buttons with pictures: the selected one stays pressed.
     group.options = new QButtonGroup(this);
-    group.options->setExclusive(true);
+    group.options->setExclusive(false);
     for (int i = 0; i < 3; ++i) {
         auto *option = new QToolButton(frame);
         option->setObjectName(QStringLiteral("opt%1_%2").arg(stem).arg(i));
@@ -151,14 +154,30 @@ void FrmControl::buildGroup(int index)
         option->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         option->setCheckable(true);
         option->setFocusPolicy(Qt::StrongFocus);
+        option->installEventFilter(this);
         option->setGeometry(TwipsRect(kMargin + i * (kOptionWidth + kOptionGap), kOptionTop,
                                       kOptionWidth, kOptionHeight));
         group.options->addButton(option, i);
     }
-    // Only a change of selection acts; a click on the pressed button does nothing.
+    // Only a change of selection acts; a click on the pressed button does nothing. The group
+    // keeps one button pressed itself: Qt's exclusive groups let Tab stop at the pressed
+    // button only.
     connect(group.options, &QButtonGroup::idToggled, this, [this, index](int id, bool checked) {
-        if (!checked)
+        if (m_keeping)
             return;
+        Group &g = m_groups[size_t(index)];
+        if (!checked) {
+            // A click on the pressed button would release it: it stays pressed.
+            if (id == g.selected)
+                keepChecked(g.options->button(id), true);
+            return;
+        }
+        if (id == g.selected)
+            return;
+        g.selected = id;
+        for (QAbstractButton *other : g.options->buttons())
+            if (other != g.options->button(id))
+                keepChecked(other, false);
         userAction();
         optionSelected(index, id);
     });
@@ -176,6 +195,10 @@ void FrmControl::buildGroup(int index)
     // A change counts when the thumb is let go, not at every step of a drag.
     group.power->setTracking(false);
     group.power->setGeometry(TwipsRect(kMargin, kPowerBarTop, kInnerWidth, 255));
+    group.power->setFocusPolicy(Qt::StrongFocus);
+    // Left and Down lower the power, Right and Up raise it (a scroll bar's keys run the
+    // other way).
+    group.power->setInvertedControls(false);
     connect(group.power, &QScrollBar::valueChanged, this, [this, index](int value) {
         userAction();
         powerChanged(index, value);
@@ -192,6 +215,102 @@ void FrmControl::buildGroup(int index)
         frame->setEnabled(false);
         frame->setToolTip(tr("Not connected (Tools > Change Motor Settings)"));
     }
+}
+
+void FrmControl::setKeyOrder()
+{
+    // Tab walks each group left to right, its power bar, then the buttons below: every
+    // button stops the walk, not only the selected one of each group.
+    QList<QWidget *> chain;
+    for (const Group &group : m_groups) {
+        for (QAbstractButton *option : group.options->buttons())
+            chain << option;
+        chain << group.power;
+    }
+    for (const char *name : {"cmdBeep", "cmdTurnOff", "cmdRecord", "cmdStop", "cmdClose"})
+        chain << findChild<QWidget *>(QLatin1String(name));
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+    // Tab follows this list itself: Qt's chain skips buttons of a group.
+    m_tabChain = chain;
+    for (QWidget *widget : chain)
+        widget->installEventFilter(this);
+}
+
+bool FrmControl::tabFrom(const QObject *widget, int step)
+{
+    const qsizetype at = m_tabChain.indexOf(widget);
+    if (at < 0)
+        return false;
+    const qsizetype count = m_tabChain.size();
+    for (qsizetype i = 1; i < count; ++i) {
+        QWidget *next = m_tabChain[(at + step * i + count * i) % count];
+        if (next->isVisible() && next->isEnabled()) {
+            next->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
+}
+
+bool FrmControl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+        return tabFrom(watched, key == Qt::Key_Tab ? 1 : -1);
+    if (!isOption(watched))
+        return QDialog::eventFilter(watched, event);
+    // The buttons' own arrow keys would press each button they land on: a motor would start.
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        moveFocus(watched, -1);
+        return true;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        moveFocus(watched, 1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter presses the motor button under the focus, not the panel's Close.
+        static_cast<QAbstractButton *>(watched)->click();
+        return true;
+    default:
+        return QDialog::eventFilter(watched, event);
+    }
+}
+
+void FrmControl::keepChecked(QAbstractButton *button, bool checked)
+{
+    m_keeping = true;
+    button->setChecked(checked);
+    m_keeping = false;
+}
+
+bool FrmControl::isOption(const QObject *widget) const
+{
+    return std::any_of(m_groups.begin(), m_groups.end(), [widget](const Group &group) {
+        return group.options->buttons().contains(widget);
+    });
+}
+
+bool FrmControl::moveFocus(const QObject *button, int step)
+{
+    for (const Group &group : m_groups) {
+        const QList<QAbstractButton *> options = group.options->buttons();
+        const qsizetype at = options.indexOf(button);
+        if (at < 0)
+            continue;
+        // No wrap: Stop sits between the two moves, one arrow from either.
+        const qsizetype to = at + step;
+        if (to < 0 || to >= options.size())
+            return false;
+        options[to]->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
 }
 
 void FrmControl::optionSelected(int index, int option)

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <QString>
 
 #include <array>
 
 class PanelClock;
 class PanelTimer;
+class QAbstractButton;
 class QButtonGroup;
 class QLabel;
 class QPushButton;
@@ -39,6 +41,10 @@ class FrmControl : public QDialog
     // The close box and Esc close the panel as Close does.
     void reject() override;
 
+  protected:
+    // A motor button's keys: arrows and Tab only move the focus, Space and Enter press.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
   private:
     struct Group {
         QString *motor = nullptr;
@@ -46,6 +52,7 @@ class FrmControl : public QDialog
         qint32 time = 0;         // ArmTime, BaseTime, ClawTime
         bool secondMove = false; // ArmDown, BaseRight, ClawClose
         qint64 startedAt = 0;    // when the running move began on the brick, panel clock ms
+        int selected = -1;       // the pressed option button, none as designed
         int move = 0;            // counts the group's changes: a late link notice is dropped
         PanelTimer *timer = nullptr;
         QButtonGroup *options = nullptr;
@@ -54,6 +61,14 @@ class FrmControl : public QDialog
     };
 
     void buildGroup(int index);
+    void setKeyOrder();
+    // Moves the focus `step` along the Tab chain from `widget`; false if it is not in it.
+    bool tabFrom(const QObject *widget, int step);
+    bool isOption(const QObject *widget) const;
+    // Sets a button of a group without its group acting on it.
+    void keepChecked(QAbstractButton *button, bool checked);
+    // Moves the focus within the group of option button `button` by `step`; false if none.
+    bool moveFocus(const QObject *button, int step);
     void optionSelected(int index, int option);
     void recordMove(int index, int option);
     // The running move's whole 50 ms ticks since it began on the brick, in 10 ms units.
@@ -78,6 +93,8 @@ class FrmControl : public QDialog
     std::array<Group, 3> m_groups;
     bool m_recording = false;
     bool m_closing = false;
+    bool m_keeping = false; // the panel itself keeps one button of a group pressed
+    QList<QWidget *> m_tabChain;
     QPushButton *m_cmdRecord = nullptr;
     QPushButton *m_cmdStop = nullptr;
     QLabel *m_lblStatus = nullptr;

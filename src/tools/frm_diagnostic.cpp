@@ -19,7 +19,6 @@ constexpr int kDesignedMaximum = 9000;
 
 // Designed layout, twips.
 constexpr int kWidth = 4440;
-constexpr int kHeight = 3240;
 constexpr int kCaptionLeft = 240, kCaptionWidth = 1920;
 constexpr int kValueLeft = 2280, kValueWidth = 1920;
 constexpr int kRowHeight = 285;
@@ -27,7 +26,10 @@ constexpr int kRowTops[] = {240, 600, 960};
 constexpr int kLineTop = 1440;
 constexpr int kBatteryTop = 1620;
 constexpr int kBarTop = 2010;
-constexpr int kButtonTop = 2625, kButtonHeight = 375;
+// Below the bar, a note on the brick (how to switch it on again, a virtual tower).
+constexpr int kNoteTop = 2400, kNoteHeight = 570;
+constexpr int kButtonTop = kNoteTop + kNoteHeight + 90, kButtonHeight = 375;
+constexpr int kHeight = kButtonTop + kButtonHeight + 240;
 
 QLabel *captionLabel(const QString &text, const QString &name, int top, QWidget *parent)
 {
@@ -85,6 +87,14 @@ FrmDiagnostic::FrmDiagnostic(RcxControl &control, std::function<bool()> portInit
     m_pgbBatteryLevel->setGeometry(
         TwipsRect(kCaptionLeft, kBarTop, kWidth - 2 * kCaptionLeft, 300));
     enableBattery(false);
+
+    m_lblNote = new QLabel(this);
+    m_lblNote->setObjectName(QStringLiteral("lblNote"));
+    m_lblNote->setWordWrap(true);
+    m_lblNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_lblNote->setGeometry(
+        TwipsRect(kCaptionLeft, kNoteTop, kWidth - 2 * kCaptionLeft, kNoteHeight));
+    showNote();
 
     m_cmdTurnRCXOff = new QPushButton(tr("&Turn Off RCX"), this);
     m_cmdTurnRCXOff->setObjectName(QStringLiteral("cmdTurnRCXOff"));
@@ -171,7 +181,7 @@ void FrmDiagnostic::refresh()
         if (found) {
             const int level = qint16(m_control.batteryLevel());
             if (alive && !m_closed) {
-                m_lblBatteryLevel->setText(QString::number(level));
+                m_lblBatteryLevel->setText(tr("%1 mV").arg(level));
                 // The maximum grows with the best level seen and never shrinks while open.
                 if (level > m_pgbBatteryLevel->maximum())
                     m_pgbBatteryLevel->setMaximum(level);
@@ -179,6 +189,11 @@ void FrmDiagnostic::refresh()
             }
         }
         if (alive && !m_closed) {
+            // The brick answers again: the way to switch it on is no longer news.
+            if (found && m_switchedOff) {
+                m_switchedOff = false;
+                showNote();
+            }
             enableBattery(found);
             if (!found)
                 m_pgbBatteryLevel->setValue(0);
@@ -194,6 +209,21 @@ void FrmDiagnostic::turnRcxOff()
     enableBattery(false);
     m_pgbBatteryLevel->setValue(0);
     showState(m_lblRCXFound, false);
+    m_switchedOff = true;
+    showNote();
+}
+
+void FrmDiagnostic::showNote()
+{
+    const bool isVirtual = m_control.isBuiltInVirtual(m_control.serialPortNumber());
+    QString note;
+    if (isVirtual)
+        note = tr("The tower is virtual: this port leads to the built-in virtual RCX.");
+    if (m_switchedOff)
+        note = isVirtual ? tr("The virtual RCX is off. Switch it on again with Tools > Switch "
+                              "On Virtual RCX.")
+                         : tr("The RCX is off. Press its On-Off button to switch it on again.");
+    m_lblNote->setText(note);
 }
 
 void FrmDiagnostic::showState(QLabel *label, bool yes)

@@ -39,6 +39,7 @@ class FrmDiagnostic : public QDialog
     void turnRcxOff();
     void showState(QLabel *label, bool yes);
     void enableBattery(bool enabled);
+    void showNote();
 
     RcxControl &m_control;
     std::function<bool()> m_portInitializeEnabled;
@@ -47,6 +48,7 @@ class FrmDiagnostic : public QDialog
     bool m_closed = false;
     bool m_refreshing = false;
     bool m_held = false;
+    bool m_switchedOff = false; // by Turn Off RCX, until the brick answers again
     PanelTimer *m_tmrUpdate = nullptr;
     QLabel *m_lblTowerConnected = nullptr;
     QLabel *m_lblTowerWorking = nullptr;
@@ -54,5 +56,6 @@ class FrmDiagnostic : public QDialog
     QLabel *m_lblBatteryCaption = nullptr;
     QLabel *m_lblBatteryLevel = nullptr;
     QProgressBar *m_pgbBatteryLevel = nullptr;
+    QLabel *m_lblNote = nullptr;
     QPushButton *m_cmdTurnRCXOff = nullptr;
 };

@@ -48,7 +48,11 @@ void HoldEveryControl(QWidget *window)
 
 QLabel *NewStatusPanel(QWidget *parent, const QString &objectName, const QString &text)
 {
-    auto *panel = new QLabel(text, parent);
+    return AsStatusPanel(new QLabel(text, parent), objectName);
+}
+
+QLabel *AsStatusPanel(QLabel *panel, const QString &objectName)
+{
     panel->setObjectName(objectName);
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);

@@ -46,6 +46,8 @@ class QWidget;
 
 // A sunken panel of a status bar, as every panel of the main window's status bars looks.
 QLabel *NewStatusPanel(QWidget *parent, const QString &objectName, const QString &text = {});
+// Gives a label made elsewhere (one that elides its text) the same look; returns it.
+QLabel *AsStatusPanel(QLabel *panel, const QString &objectName);
 
 // Grows a fixed-size window so that it holds every control placed in it: a last guard for
 // a caption or a font that needs more room than the mapped design gives.

@@ -12,6 +12,9 @@
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -69,6 +72,72 @@ TEST(ProgramHighlighter, ColoursComeFromThePaletteAndSwitchOffQuietly)
     EXPECT_FALSE(editor.document()->begin().layout()->formats().isEmpty());
     EXPECT_EQ(changed.count(), 0) << "colouring never reports a change of the text";
     EXPECT_FALSE(editor.document()->isModified());
+}
+
+// Several program lines in one paragraph (split by Shift+Return): each line is coloured
+// as a line of its own, at its own place in the paragraph.
+TEST(ProgramHighlighter, EveryLineOfAParagraphGetsItsOwnColoursAtItsOwnPlace)
+{
+    ProgramEditor editor;
+    editor.replaceText(u"x"_s);
+    const QString lines[] = {u"BEEP"_s, u"'note"_s, u"ARM;U;10"_s};
+    QTextCursor cursor(editor.document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(QStringList(std::begin(lines), std::end(lines)).join(QChar::LineSeparator));
+    ASSERT_EQ(editor.document()->blockCount(), 1);
+    const QList<QTextLayout::FormatRange> formats = editor.document()->begin().layout()->formats();
+    // Each line's own spans, moved to where the line starts in the paragraph.
+    QList<std::pair<int, int>> expected;
+    int start = 0;
+    for (const QString &line : lines) {
+        for (const ColourSpan &span : ClassifyProgramLine(line))
+            expected.append({start + span.start, span.length});
+        start += int(line.size()) + 1;
+    }
+    QList<std::pair<int, int>> shown;
+    for (const QTextLayout::FormatRange &range : formats)
+        shown.append({range.start, range.length});
+    EXPECT_EQ(shown, expected);
+    // The remark on the second line has the remark's colour.
+    const auto remark = std::find_if(formats.begin(), formats.end(),
+                                     [](const auto &range) { return range.start == 5; });
+    ASSERT_NE(remark, formats.end());
+    EXPECT_EQ(remark->length, 5);
+    EXPECT_NE(remark->format.foreground(), formats.first().format.foreground());
+}
+
+// An error's wavy underline covers its line only, and stays so while lines are typed after
+// it, until the next check lays the marks again.
+TEST(ProgramEditor, AnErrorUnderlinesItsLineOnly)
+{
+    ProgramEditor editor;
+    editor.replaceText(u"STARTPROG\nBEEP"_s);
+    const QList<EditorMark> missingEnd = {{1, MarkKind::Error, u"Error 102"_s, 10}};
+    editor.setMarks(u"live-check"_s, missingEnd);
+    const auto underlined = [&editor] {
+        QList<std::pair<int, int>> spans;
+        for (const QTextEdit::ExtraSelection &s : editor.extraSelections())
+            if (s.format.underlineStyle() == QTextCharFormat::WaveUnderline)
+                spans.append({s.cursor.selectionStart(), s.cursor.selectionEnd()});
+        return spans;
+    };
+    EXPECT_EQ(underlined(), (QList<std::pair<int, int>>{{0, 9}}));
+    // Lines typed at the end of the marked line are not underlined.
+    QTextCursor end(editor.document()->begin());
+    end.movePosition(QTextCursor::EndOfBlock);
+    editor.setTextCursor(end);
+    QTest::keyClick(&editor, Qt::Key_Return);
+    QTest::keyClicks(&editor, "ARM;U;1");
+    EXPECT_EQ(underlined(), (QList<std::pair<int, int>>{{0, 9}}));
+    // The same marks after an edit are laid again on their lines as they are now.
+    editor.setMarks(u"live-check"_s, missingEnd);
+    EXPECT_EQ(underlined(), (QList<std::pair<int, int>>{{0, 9}}));
+    QTextCursor split(editor.document()->begin());
+    split.setPosition(5);
+    editor.setTextCursor(split);
+    QTest::keyClick(&editor, Qt::Key_Return);
+    editor.setMarks(u"live-check"_s, missingEnd);
+    EXPECT_EQ(underlined(), (QList<std::pair<int, int>>{{0, 5}}));
 }
 
 TEST(ProgramEditor, LinesAreCountedAsTheCheckerCountsThem)
@@ -196,6 +265,10 @@ TEST(CommandCompletion, ListIsOfferedNeverInsertsAndEscDismissesIt)
     QTest::keyClicks(&editor, "LO");
     ASSERT_TRUE(list->isVisible());
     EXPECT_EQ(offered(), QStringList{u"LOOP;"_s});
+    // At the caret, never over the line numbers left of the text.
+    const QPoint caret = editor.viewport()->mapToGlobal(editor.cursorRect().bottomLeft());
+    EXPECT_EQ(list->mapToGlobal(QPoint(0, 0)).x(), caret.x());
+    EXPECT_GE(list->mapToGlobal(QPoint(0, 0)).y(), caret.y());
     EXPECT_EQ(editor.toPlainText(), u"STARTPROG\nLO"_s) << "offering inserts nothing";
     QTest::keyClick(&editor, Qt::Key_Escape);
     EXPECT_FALSE(list->isVisible());

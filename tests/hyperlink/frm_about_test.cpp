@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QMessageBox>
 #include <QPushButton>
@@ -242,16 +243,30 @@ TEST_F(AboutTest, ViewReadmeWithoutAnEditorSaysSo)
         bool editor, editorStarts, opener, openerFails;
         int started;
         bool told;
+        bool readmeThere; // the message names the cause: the file, or a program to show it
+        const char *message;
     } cases[] = {
-        {"editor starts", true, true, true, false, 1, false},
-        {"nothing to start", false, false, false, false, 0, true},
-        {"editor fails, no opener", true, false, false, false, 1, true},
-        {"opener fails", false, false, true, true, 1, true},
-        {"opener opens it", false, false, true, false, 1, false},
-        {"editor fails, opener opens it", true, false, true, false, 2, false},
+        {"editor starts", true, true, true, false, 1, false, false, ""},
+        {"nothing to start", false, false, false, false, 0, true, false,
+         "Unable to find readme.txt!"},
+        {"editor fails, no opener", true, false, false, false, 1, true, false,
+         "Unable to find readme.txt!"},
+        {"opener fails", false, false, true, true, 1, true, false, "Unable to find readme.txt!"},
+        {"opener opens it", false, false, true, false, 1, false, false, ""},
+        {"editor fails, opener opens it", true, false, true, false, 2, false, false, ""},
+        {"readme there, nothing to start", false, false, false, false, 0, true, true,
+         "No text editor could be started to show %1. Install a text editor, such as gedit."},
+        {"readme there, opener fails", false, false, true, true, 1, true, true,
+         "The desktop has no program that opens %1. Install a text editor, such as gedit."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        const QString readme = FrmAbout(environment).readmePath();
+        QFile::remove(readme);
+        if (c.readmeThere) {
+            QDir().mkpath(QFileInfo(readme).path());
+            QFile(readme).open(QIODevice::WriteOnly);
+        }
         launcher->programs.clear();
         launcher->started.clear();
         if (c.editor)
@@ -278,7 +293,7 @@ TEST_F(AboutTest, ViewReadmeWithoutAnEditorSaysSo)
             EXPECT_EQ(launcher->started.last().last(), about.readmePath());
         }
         if (answer) {
-            EXPECT_EQ(answer->text(), "Unable to find readme.txt!");
+            EXPECT_EQ(answer->text(), QString::fromLatin1(c.message).arg(readme));
             EXPECT_EQ(title, "Readme Error");
             EXPECT_EQ(icon, QMessageBox::Critical);
         }

@@ -185,7 +185,7 @@ TEST_F(ShellTest, CancelledNewOpenAndSaveAsChangeNothing)
             EXPECT_EQ(window.editorText(), "STARTPROG\r\nBEEP\r\nENDPROG");
             EXPECT_EQ(state.program.Tasks(2).Name, "Extra");
             EXPECT_EQ(state.program.FileName, fileName);
-            EXPECT_EQ(window.windowTitle(), title);
+            EXPECT_EQ(window.windowTitle(), "*" + title); // still unsaved
             EXPECT_EQ(window.statusText(), "as before");
             EXPECT_TRUE(window.action("mnuTasksNext")->isEnabled());
             EXPECT_FALSE(state.program.ProgramSaved);

@@ -1,5 +1,6 @@
 #include "shell_fixture.h"
 
+#include "editor/program_editor.h"
 #include "hyperlink/halvex_interfaces.h"
 #include "language/reference_text.h"
 #include "platform/registry.h"
@@ -8,9 +9,11 @@
 #include "tools/frm_motors.h"
 #include "widgets/window_metrics.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
 #include <QActionGroup>
+#include <QCompleter>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,6 +23,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -97,7 +101,8 @@ TEST_F(ShellTest, ToolbarButtonsAreNamedByTheirCommand)
         {"About", "About XIMORA2"},
     };
     for (const auto &[key, name] : names) {
-        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(window.toolButton(key));
+        QAccessibleInterface *button =
+            QAccessible::queryAccessibleInterface(window.toolButton(key));
         ASSERT_NE(button, nullptr) << key;
         EXPECT_EQ(button->text(QAccessible::Name), name);
         EXPECT_EQ(button->role(), QAccessible::Button) << key;
@@ -221,9 +226,9 @@ TEST_F(ShellTest, TypingUpdatesTheTaskAndTheCaretPanels)
     };
     for (const Case &c : {Case{2, "Row 1", "Column 3"}, Case{4, "Row 2", "Column 1"},
                           Case{5, "Row 2", "Column 2"}}) {
-        const QString before = column->text();
         window.setCaretOffset(c.offset);
-        EXPECT_EQ(column->text(), before) << "moving the caret by code leaves the panels";
+        EXPECT_EQ(row->text(), c.row) << "the panels follow the caret however it moves";
+        EXPECT_EQ(column->text(), c.column);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
         QApplication::sendEvent(editor, &release);
         EXPECT_EQ(row->text(), c.row);
@@ -279,7 +284,7 @@ TEST_F(ShellTest, SelectionsReportTheirLeftEndAndClicksUpdateThePanels)
     window.hide();
 }
 
-TEST_F(ShellTest, MainWindowIsCentredAndFixedInSize)
+TEST_F(ShellTest, MainWindowStartsCentredAtItsDesignedSize)
 {
     FrmMain &window = loadWindow();
     window.show();
@@ -287,8 +292,45 @@ TEST_F(ShellTest, MainWindowIsCentredAndFixedInSize)
     const QRect frame = window.frameGeometry();
     EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 1);
     EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 1);
-    EXPECT_EQ(window.minimumSize(), window.maximumSize());
     EXPECT_EQ(window.width(), Twips(7392));
+    window.hide();
+}
+
+// Row and Column show where the caret is after a task is shown, after New, at start-up and
+// while the completion list is open, not only after a key or a click in the editor.
+TEST_F(ShellTest, CaretPanelsFollowTheCaretWhereverItGoes)
+{
+    FrmMain &window = loadWindow();
+    auto *editor = window.findChild<QPlainTextEdit *>("txtProgram");
+    auto *row = window.findChild<QLabel *>("sbTextInfoPanel2");
+    auto *column = window.findChild<QLabel *>("sbTextInfoPanel3");
+    const auto panels = [&] { return row->text() + ", " + column->text(); };
+    // Start-up puts the caret at the start of line 2.
+    EXPECT_EQ(panels(), "Row 2, Column 1");
+
+    window.loadEditor("STARTPROG\r\nBEEP\r\nBEEP\r\nENDPROG");
+    window.setCaretOffset(19);
+    EXPECT_EQ(panels(), "Row 3, Column 3");
+    state.program.Tasks(2) = {"Two", "BEEP"};
+    window.ShowTask(2);
+    EXPECT_EQ(panels(), "Row 1, Column 1");
+    window.ShowTask(1);
+    window.setCaretOffset(19);
+    state.program.ProgramSaved = true; // New asks nothing
+    window.runMenuCommand("mnuFileNew");
+    EXPECT_EQ(panels(), "Row 2, Column 1");
+
+    // Typing while the completion list is open: the list takes the keys and hands them on.
+    window.show();
+    window.activateWindow();
+    editor->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClicks(editor, "AR");
+    QAbstractItemView *list = static_cast<ProgramEditor *>(editor)->completer()->popup();
+    ASSERT_TRUE(list->isVisible());
+    QTest::keyClicks(list, "M;");
+    EXPECT_EQ(editor->textCursor().block().text(), "ARM;");
+    EXPECT_EQ(panels(), "Row 2, Column 5");
     window.hide();
 }
 

@@ -5,6 +5,7 @@
 #include "language/error_items.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
@@ -211,6 +212,62 @@ TEST_F(ShellTest, ViewSwitchTurnsTheAidsOffAndIsRemembered)
     EXPECT_FALSE(again.action(u"mnuViewEditorAids"_s)->isChecked());
     EXPECT_FALSE(Parts(again).editor->aidsEnabled());
     EXPECT_FALSE(Parts(again).check->enabled());
+}
+
+} // namespace
+
+namespace
+{
+
+// A new program, at start-up or after New, is not wrong before the user types into it.
+TEST_F(ShellTest, NewProgramShowsNoErrorBeforeTyping)
+{
+    FrmMain &shown = loadWindow();
+    const LiveView view = Parts(shown);
+    for (const char *when : {"start-up", "New"}) {
+        SCOPED_TRACE(when);
+        if (QString(when) == u"New"_s) {
+            state.program.ProgramSaved = true;
+            shown.runMenuCommand(u"mnuFileNew"_s);
+        }
+        view.check->flush();
+        EXPECT_TRUE(ErrorMarks(*view.editor).isEmpty());
+        EXPECT_FALSE(view.lineError->isVisibleTo(&shown));
+    }
+    // Typing on the empty line: the check speaks from now on.
+    QTest::keyClicks(view.editor, "ARM;Q");
+    view.check->flush();
+    EXPECT_EQ(ErrorMarks(*view.editor).size(), 1);
+    EXPECT_FALSE(view.lineError->text().isEmpty());
+}
+
+// The README's example, typed into a new program, is a correct program.
+TEST_F(ShellTest, ReadmeExampleRunsAsTypedIntoANewProgram)
+{
+    QFile readme(QStringLiteral(XIMORA_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(readme.readAll()).split(u'\n');
+    const qsizetype first = lines.indexOf(u"    STARTPROG"_s);
+    ASSERT_GE(first, 0);
+    QStringList example;
+    for (qsizetype i = first; i < lines.size() && lines[i].startsWith(u"    "_s); ++i)
+        example << lines[i].mid(4);
+    ASSERT_EQ(example.last(), u"ENDPROG"_s);
+
+    FrmMain &shown = loadWindow();
+    shown.runMenuCommand(u"mnuFileNew"_s);
+    auto *editor = Parts(shown).editor;
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    for (const QString &line : example) {
+        QTest::keyClicks(editor, line);
+        QTest::keyClick(editor, Qt::Key_Escape); // the completion list, should one be open
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    shown.runMenuCommand(u"mnuProgramDebug"_s);
+    auto *errors = shown.findChild<QListWidget *>(u"lstErrors"_s);
+    ASSERT_EQ(errors->count(), 1);
+    EXPECT_EQ(errors->item(0)->text(), kNoErrorsItem) << example.join(u'\n').toStdString();
 }
 
 } // namespace

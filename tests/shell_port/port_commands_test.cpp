@@ -407,13 +407,14 @@ TEST_F(PortCommandsTest, CountdownRoundsHalvesToEvenAndGoesBelowZero)
     const struct {
         qint32 milliseconds;
         int seconds;
-    } cases[] = {{2500, 2}, {3500, 4}, {12000, 12}, {499, 0}};
+        const char *text;
+    } cases[] = {{2500, 2, "2 seconds"}, {3500, 4, "4 seconds"}, {12000, 12, "12 seconds"},
+                 {499, 0, "0 seconds"}, {1200, 1, "1 second"}};
     for (const auto &c : cases) {
         load();
         state.DownloadKind = "Prog";
         control.emitDownloadTime(c.milliseconds);
-        EXPECT_EQ(window->statusText(),
-                  QString("Downloading program...%1 seconds remaining").arg(c.seconds));
+        EXPECT_EQ(window->statusText(), QString("Downloading program...%1 remaining").arg(c.text));
         EXPECT_TRUE(window->downloadTimer()->isActive());
         for (int tick = 1; tick <= c.seconds + 1; ++tick)
             QMetaObject::invokeMethod(window->downloadTimer(), "timeout");
@@ -424,6 +425,36 @@ TEST_F(PortCommandsTest, CountdownRoundsHalvesToEvenAndGoesBelowZero)
         EXPECT_FALSE(window->downloadTimer()->isActive());
         EXPECT_EQ(state.DownloadKind, "");
     }
+}
+
+// The control tells the time of the tasks translated so far while later ones are still
+// being translated: "Compiling line..." stays until all are, then the countdown starts.
+TEST_F(PortCommandsTest, CountdownStartsWhenTheTranslationEnds)
+{
+    load();
+    control.setVersionText(kFirmware);
+    state.program.Tasks(2) = {"Lift", "BEEP\r\nBEEP"};
+    setMainTask("STARTPROG\r\nGOTO;1\r\nENDPROG");
+    int begun = 0;
+    QString statusMeanwhile;
+    bool countingMeanwhile = true;
+    control.duringCompile = [&] {
+        if (++begun != 2)
+            return;
+        control.emitDownloadTime(1200); // the main task's time, told as the next one begins
+        QCoreApplication::processEvents();
+        statusMeanwhile = window->statusText();
+        countingMeanwhile = window->downloadTimer()->isActive();
+    };
+    run("mnuProgramDownload");
+    control.duringCompile = nullptr;
+    EXPECT_EQ(begun, 2);
+    EXPECT_FALSE(statusMeanwhile.contains("remaining")) << statusMeanwhile.toStdString();
+    EXPECT_FALSE(countingMeanwhile);
+    EXPECT_EQ(window->statusText(), "Downloading program...1 second remaining");
+    EXPECT_TRUE(window->downloadTimer()->isActive());
+    control.emitDownloadDone();
+    EXPECT_FALSE(window->downloadTimer()->isActive());
 }
 
 TEST_F(PortCommandsTest, DownloadOfAProgramWithErrorsSendsNothing)

@@ -58,7 +58,8 @@ class DiagnosticPanelTest : public ToolPanelTest
         }
         return shown.join(' ');
     }
-    // Battery row: enabled or greyed, label text, bar value of maximum, button state.
+    // Battery row: enabled or greyed, label's number, bar value of maximum, button state. The
+    // label's unit has a test of its own.
     QString battery()
     {
         const auto *bar = child<QProgressBar>("pgbBatteryLevel");
@@ -67,7 +68,7 @@ class DiagnosticPanelTest : public ToolPanelTest
         EXPECT_EQ(bar->isEnabled(), on);
         EXPECT_EQ(child<QPushButton>("cmdTurnRCXOff")->isEnabled(), on);
         return QStringLiteral("%1 %2 %3/%4")
-            .arg(on ? "on" : "greyed", text("lblBatteryLevel"))
+            .arg(on ? "on" : "greyed", text("lblBatteryLevel").remove(" mV"))
             .arg(bar->value())
             .arg(bar->maximum());
     }
@@ -203,9 +204,9 @@ TEST_F(DiagnosticPanelTest, RefreshWaitsForTheLinkWhileItIsBusy)
     ASSERT_TRUE(rcx.control.isBusy());
     clock.advance(2000);
     EXPECT_TRUE(panel->refreshUnderWay());
-    EXPECT_EQ(text("lblBatteryLevel"), "9000");
+    EXPECT_EQ(text("lblBatteryLevel"), "9000 mV");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->refreshUnderWay(); }, 10000));
-    EXPECT_EQ(text("lblBatteryLevel"), "8500");
+    EXPECT_EQ(text("lblBatteryLevel"), "8500 mV");
 }
 
 TEST_F(DiagnosticPanelTest, UnpluggedTowerOnTheRealControl)

@@ -91,3 +91,10 @@ class ToolPanelTest : public ::testing::Test
     std::unique_ptr<VirtualBrick> m_brick;
     std::unique_ptr<FrmMain> window;
 };
+
+// The recording control on a port that leads to the built-in virtual RCX.
+class VirtualPortLog : public CallLogControl
+{
+  public:
+    bool isBuiltInVirtual(int) const override { return true; }
+};

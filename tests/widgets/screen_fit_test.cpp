@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -73,6 +75,41 @@ TEST(ScreenFit, AWindowThatFitsIsLeftAlone)
     EXPECT_EQ(window.size(), QSize(300, 200));
     EXPECT_EQ(button->parentWidget(), &window);
     EXPECT_EQ(window.findChild<QScrollArea *>(), nullptr);
+}
+
+// A window too large one way only scrolls that way only: it grows by the scroll bar's width
+// the other way, where the screen has room, so the bar covers none of its controls.
+TEST(ScreenFit, AWindowTooLargeOneWayGrowsByTheBarTheOtherWay)
+{
+    FitWindowsToScreen();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char *name;
+        QSize designed;
+        bool tooWide;
+    } cases[] = {
+        {"too wide", QSize(available.width() * 2, available.height() / 2), true},
+        {"too tall", QSize(available.width() / 2, available.height() * 2), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog window;
+        window.setFixedSize(c.designed);
+        auto *last = new QPushButton(QStringLiteral("Last"), &window);
+        last->setGeometry(c.designed.width() - 110, c.designed.height() - 40, 100, 30);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const int bar = window.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        auto *view = window.findChild<QScrollArea *>(QStringLiteral("scrFit"));
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(available.contains(window.frameGeometry()));
+        if (c.tooWide)
+            EXPECT_EQ(window.height(), c.designed.height() + bar);
+        else
+            EXPECT_EQ(window.width(), c.designed.width() + bar);
+        EXPECT_EQ(view->horizontalScrollBar()->isVisible(), c.tooWide);
+        EXPECT_EQ(view->verticalScrollBar()->isVisible(), !c.tooWide);
+    }
 }
 
 } // namespace

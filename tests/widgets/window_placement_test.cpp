@@ -177,8 +177,8 @@ class PlacementOnScreens : public ::testing::TestWithParam<ScreenCase>
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
-           << " is not within " << available.x() << "," << available.y() << " "
-           << available.width() << "x" << available.height();
+           << " is not within " << available.x() << "," << available.y() << " " << available.width()
+           << "x" << available.height();
 }
 
 const QMargins kTitleBar(1, 24, 1, 1);
@@ -211,8 +211,7 @@ TEST_P(PlacementOnScreens, EveryPlaceLiesWithinTheAvailableArea)
     if (main.width() + sheetSize.width() <= c.available.width()) {
         EXPECT_EQ(places.side.size(), sheetSize);
         EXPECT_EQ(places.side.left(), main.right() + 1);
-        EXPECT_NEAR(main.left() - c.available.left(), c.available.right() - places.side.right(),
-                    1);
+        EXPECT_NEAR(main.left() - c.available.left(), c.available.right() - places.side.right(), 1);
     } else {
         EXPECT_EQ(main.left(), c.available.left()) << "the menus stay in reach";
     }
@@ -270,5 +269,34 @@ INSTANTIATE_TEST_SUITE_P(
                       KeepCase{"under_the_panel", QRect(700, 0, 600, 600), {680, 30}},
                       KeepCase{"larger_than_the_area", QRect(-50, 400, 1400, 900), {0, 30}}),
     [](const ::testing::TestParamInfo<KeepCase> &info) { return info.param.name; });
+
+} // namespace
+
+namespace
+{
+
+// A side window too wide for the room beside the main window is squeezed against the area's
+// right edge: it ends exactly on that edge, neither past it nor a pixel short of it.
+TEST(WindowPlacement, ASqueezedSideWindowEndsOnTheAreasRightEdge)
+{
+    const struct {
+        const char *name;
+        QRect available;
+        QSize main, side;
+        int sideMinWidth;
+    } cases[] = {
+        {"narrowed beside the main window", QRect(0, 0, 1280, 800), {900, 700}, {600, 700}, 300},
+        {"over the main window's right part", QRect(0, 0, 1280, 800), {1100, 700}, {600, 700}, 300},
+        {"second screen", QRect(1920, 30, 1280, 760), {1000, 700}, {600, 700}, 400},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PairPlaces places = PlaceSideBySide(c.available, QRect(c.available.topLeft(), c.main),
+                                                  c.side, c.sideMinWidth);
+        EXPECT_EQ(places.side.right(), c.available.right());
+        EXPECT_EQ(places.main.x(), c.available.left());
+        EXPECT_GE(places.side.width(), c.sideMinWidth);
+    }
+}
 
 } // namespace

@@ -11,12 +11,16 @@
 #include "tools/frm_control.h"
 #include "tools/frm_diagnostic.h"
 #include "tools/frm_motors.h"
+#include "widgets/elided_label.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
+#include <QStatusBar>
+#include <QAction>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +32,12 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QToolTip>
+#include <QImage>
+#include <QPixmap>
+#include <QHelpEvent>
+
+#include <algorithm>
 
 namespace
 {
@@ -201,6 +211,15 @@ const WindowRow kWindows[] = {
              EXPECT_TRUE(list->viewport()->rect().contains(place)) << item->text().toStdString();
              EXPECT_GT(place.width(), list->fontMetrics().horizontalAdvance(item->text()))
                  << item->text().toStdString() << " is cut";
+             // The selection covers the column's whole row, inside a margin.
+             list->setCurrentRow(i);
+             const QImage shown = list->viewport()->grab().toImage();
+             const int y = place.center().y();
+             const int column = list->gridSize().width();
+             const int cell = place.left() - place.left() % column;
+             const QColor base = list->palette().color(QPalette::Base);
+             EXPECT_EQ(shown.pixelColor(cell, y), base) << item->text().toStdString();
+             EXPECT_NE(shown.pixelColor(cell + column - 6, y), base) << item->text().toStdString();
          }
      }},
     {"Rename Task",
@@ -267,6 +286,123 @@ TEST_F(WindowsTest, EveryWindowHoldsItsControlsWhole)
 TEST_F(WindowsTest, EveryControlOfEveryWindowHasAName)
 {
     CheckEveryWindow(*this, ExpectNamed);
+}
+
+// The main window grows and shrinks: the editor and the error console take the room, the
+// bars keep theirs; it can be maximized, and it comes back where and as large as it was.
+TEST_F(WindowsTest, MainWindowGrowsAndRemembersItsSizeAndPlace)
+{
+    FrmMain &window = main();
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(window.windowFlags() & Qt::MSWindowsFixedSizeDialogHint);
+    window.runMenuCommand(QStringLiteral("mnuViewError"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect available = window.screen()->availableGeometry();
+    EXPECT_LT(window.minimumWidth(), window.maximumWidth());
+    EXPECT_LT(window.minimumHeight(), window.maximumHeight());
+    auto *editor = window.findChild<QPlainTextEdit *>(QStringLiteral("txtProgram"));
+    auto *errors = window.findChild<QListWidget *>(QStringLiteral("lstErrors"));
+    auto *textInfo = window.findChild<QWidget *>(QStringLiteral("sbTextInfo"));
+    const QSize first = window.size();
+    const QSize editorBefore = editor->size();
+    const int errorsBefore = errors->height();
+    const int barsBefore = textInfo->height();
+
+    // As much larger as this screen has room for.
+    const int wider = std::clamp(available.width() - first.width() - 20, 0, 300);
+    const int taller = std::clamp(available.height() - first.height() - 60, 0, 200);
+    const QSize grown = first.grownBy({0, 0, wider, taller});
+    window.resize(grown);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.size(), grown);
+    EXPECT_EQ(editor->width(), editorBefore.width() + grown.width() - first.width());
+    EXPECT_EQ(editor->height() + errors->height() > editorBefore.height() + errorsBefore,
+              taller > 0);
+    EXPECT_GE(errors->height(), errorsBefore);
+    EXPECT_EQ(textInfo->height(), barsBefore);
+    EXPECT_EQ(window.statusBar()->geometry().bottom(), window.height() - 1);
+    ExpectWhole(&window);
+    // As low as the screen leaves the whole frame on it (none where the window fills it).
+    const int lowest = available.bottom() + 1 - window.frameGeometry().height();
+    const QPoint place(available.left() + 10, std::min(available.top() + 15, lowest));
+    window.move(place);
+    QCoreApplication::processEvents();
+    window.close();
+
+    FrmMain again(appState(), rcx(), store());
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    EXPECT_EQ(again.size(), grown);
+    EXPECT_EQ(again.pos(), place);
+    again.showMaximized();
+    QCoreApplication::processEvents();
+    ExpectWhole(&again);
+    again.close();
+    FrmMain maximized(appState(), rcx(), store());
+    maximized.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(maximized.isMaximized());
+    maximized.close();
+}
+
+// A status text that does not fit ends in "…" and its tooltip holds it whole.
+TEST_F(WindowsTest, StatusTextThatDoesNotFitIsElidedWithItAllAsTooltip)
+{
+    FrmMain &window = main();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *status = window.findChild<ElidedLabel *>(QStringLiteral("sbStatusText"));
+    ASSERT_NE(status, nullptr);
+    const auto tooltip = [status] {
+        QToolTip::hideText();
+        QHelpEvent ask(QEvent::ToolTip, QPoint(2, 2), status->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(status, &ask);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QString longText =
+        QStringLiteral("Paused: task 1, line 4 (shown: task 0, line 2); ") + QString(200, u'x');
+    window.setStatusText(longText);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.statusText(), longText);
+    EXPECT_TRUE(status->isElided());
+    EXPECT_TRUE(status->shownText().endsWith(QChar(0x2026)));
+    EXPECT_EQ(tooltip(), longText);
+    EXPECT_LE(status->geometry().right(), window.width());
+    window.setStatusText(QStringLiteral("Port not open"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(status->isElided());
+    QToolTip::hideText();
+    window.hide();
+}
+
+// Running Tasks is a panel of the main window beside the editor: framed, never a window of
+// its own, never over the status bar.
+TEST_F(WindowsTest, RunningTasksIsAPanelBesideTheEditor)
+{
+    FrmMain &window = main();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *dock = window.findChild<QDockWidget *>(QStringLiteral("dockRunTasks"));
+    ASSERT_NE(dock, nullptr);
+    EXPECT_FALSE(dock->isWindow());
+    EXPECT_FALSE(dock->features() & QDockWidget::DockWidgetFloatable);
+    window.action(QStringLiteral("mnuRunTasks"))->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dock->isVisible());
+    EXPECT_FALSE(dock->isFloating());
+    EXPECT_EQ(window.dockWidgetArea(dock), Qt::RightDockWidgetArea);
+    auto *editor = window.findChild<QPlainTextEdit *>(QStringLiteral("txtProgram"));
+    const QRect editorPlace(editor->mapTo(&window, QPoint(0, 0)), editor->size());
+    EXPECT_LE(editorPlace.right(), dock->geometry().left()) << "beside the editor";
+    EXPECT_LE(dock->geometry().bottom(), window.statusBar()->geometry().top());
+    auto *list = dock->findChild<QListWidget *>(QStringLiteral("lstRunTasks"));
+    EXPECT_GT(list->frameWidth(), 0);
+    ExpectWhole(&window);
+    window.action(QStringLiteral("mnuRunTasks"))->trigger();
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_EQ(dock->windowHandle(), nullptr) << "no window of its own to map";
+    window.hide();
 }
 
 // Where the screen has room for it, the whole designed text shows without scrolling;

@@ -7,6 +7,7 @@
 #include "platform/instance_files.h"
 #include "rcx/port_map.h"
 #include "rcx/rcx_control.h"
+#include "widgets/elided_label.h"
 #include "widgets/window_metrics.h"
 
 #include <QAction>
@@ -154,17 +155,25 @@ void RunView::buildMenu()
 
 void RunView::buildPanels()
 {
-    m_status = NewStatusPanel(&m_window, u"sbRunView"_s);
+    // Cut with "…" where the window is too narrow for it, and whole in its tooltip.
+    m_status = AsStatusPanel(new ElidedLabel(&m_window), u"sbRunView"_s);
+    m_status->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     if (auto *bar = m_window.findChild<QStatusBar *>(u"sbStatus"_s))
         bar->addPermanentWidget(m_status);
     m_status->hide();
 
+    // A panel of the window beside the editor: it never floats, so it is never a window of
+    // its own over another one's controls, nor one mapped empty while hidden.
     m_dock = new QDockWidget(u"Running Tasks"_s, &m_window);
     m_dock->setObjectName(u"dockRunTasks"_s);
+    m_dock->setFeatures(QDockWidget::DockWidgetClosable);
+    m_dock->setAllowedAreas(Qt::RightDockWidgetArea);
     m_tasks = new QListWidget(m_dock);
     m_tasks->setObjectName(u"lstRunTasks"_s);
+    m_tasks->setAccessibleName(u"Running tasks"_s);
+    m_tasks->setFrameShape(QFrame::StyledPanel);
     m_dock->setWidget(m_tasks);
-    m_dock->setFloating(true); // beside the window, never squeezing the editor
+    m_window.addDockWidget(Qt::RightDockWidgetArea, m_dock);
     m_dock->hide();
     QAction *show = m_dock->toggleViewAction();
     show->setObjectName(u"mnuRunTasks"_s);

@@ -107,7 +107,7 @@ TEST_F(ObriLink, CommandsShowTheWindowTextsAndExitCodes)
     EXPECT_TRUE(again.out.contains(expand("Port initialized ($LINK) and ready with firmware\n")));
     EXPECT_TRUE(again.out.contains(expand("Port initialized ($LINK): program downloaded\n")));
     // One estimate, then plain progress lines up to the whole program, not a countdown.
-    EXPECT_EQ(again.out.count("seconds remaining"), 1) << again.out.toStdString();
+    EXPECT_EQ(again.out.count(" remaining"), 1) << again.out.toStdString();
     EXPECT_TRUE(again.out.contains(QRegularExpression("\nSent (\\d+) of \\1 bytes \\(100%\\)\n")))
         << again.out.toStdString();
     // A device given by path is named by it, with the system's reason.

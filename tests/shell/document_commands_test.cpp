@@ -472,7 +472,12 @@ TEST_F(ShellTest, OpenThenSaveKeepsEveryByte)
         }
         window.documentCommands().openFile(path);
         ASSERT_EQ(state.program.FileName, path);
-        window.runMenuCommand("mnuFileSave");
+        {
+            // A refused save shows a box: close it so the case fails instead of hanging.
+            ModalAnswer refused([](QWidget *box) { qobject_cast<QDialog *>(box)->reject(); });
+            window.runMenuCommand("mnuFileSave");
+            EXPECT_FALSE(refused.answered()) << refused.text().toStdString();
+        }
         EXPECT_TRUE(state.program.ProgramSaved);
         EXPECT_EQ(FileBytes(path), c.saved.isEmpty() ? c.file : c.saved);
     }

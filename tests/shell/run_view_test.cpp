@@ -138,6 +138,7 @@ TEST_F(RunViewTest, RunningTasksListsEachRunningTaskWithItsLine)
     QAction *item = window->action(u"mnuRunTasks"_s);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(), u"Running &Tasks"_s);
+    window->show(); // the list is a panel of the window
     item->trigger();
     EXPECT_TRUE(view->taskList()->isVisible());
     downloadAndStart();

@@ -19,7 +19,7 @@ class ControlKeysTest : public ToolPanelTest
     {
         // A Record press earlier in a test leaves a changed program: Record would ask to save.
         state.program.ProgramSaved = true;
-        panel = std::make_unique<FrmControl>(*window, state, log, &clock);
+        panel = std::make_unique<FrmControl>(*window, state.wiring, log, &clock);
         panel->show();
         panel->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(panel.get()));

@@ -31,7 +31,7 @@ TEST_F(VirtualRcxHintTest, SilentBrickErrorsSayTheVirtualRcxMayBeSwitchedOff)
         CallLogControl &control = onVirtual ? virtualLog : log;
         loadWindow(control);
         {
-            FrmControl panel(*window, state, control, &clock);
+            FrmControl panel(*window, state.wiring, control, &clock);
             panel.show();
             for (const auto &c : cases) {
                 SCOPED_TRACE(std::to_string(c.number) + (onVirtual ? " virtual" : " tower"));

@@ -199,9 +199,7 @@ class DownloadWatch
         m_clock.restart();
         if (!m_error.isEmpty())
             return; // nothing goes out
-        Status(text +
-               CountedText(qint64(std::nearbyint(m_estimateMs / 1000.0)), u"second", u"seconds") +
-               " remaining"_L1);
+        Status(text + SecondsRemaining(qint64(std::nearbyint(m_estimateMs / 1000.0))));
     }
     // True on download-done; false on an error (printed) or when it takes far too long.
     bool wait()

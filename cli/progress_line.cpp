@@ -30,8 +30,7 @@ QString ProgressLine::update(qint64 done, qint64 total, qint64 secondsLeft)
     QString text = u"\r["_s + QString(filled, u'#') + QString(kBarWidth - filled, u'.') +
                    u"] %1%  "_s.arg(percent, 3) + counts;
     if (done < total)
-        text += u", "_s + CountedText(qMax<qint64>(0, secondsLeft), u"second", u"seconds") +
-                u" remaining"_s;
+        text += u", "_s + SecondsRemaining(qMax<qint64>(0, secondsLeft));
     // Erase what a longer earlier text left at the end of the line.
     text += u"\x1b[K"_s;
     m_open = done < total;

@@ -122,3 +122,8 @@ QString CountedText(qint64 count, QStringView one, QStringView many)
 {
     return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many).toString();
 }
+
+QString SecondsRemaining(qint64 seconds)
+{
+    return CountedText(seconds, u"second", u"seconds") + QStringLiteral(" remaining");
+}

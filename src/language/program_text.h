@@ -41,6 +41,8 @@ int ProgressPercent(int k, int n);
 QString ProgressText(const QString &verb, int k, int n, int slot);
 // A count with its noun in the number it needs: "1 second", "0 seconds", "-1 seconds".
 QString CountedText(qint64 count, QStringView one, QStringView many);
+// A download's estimate: "1 second remaining", "3 seconds remaining".
+QString SecondsRemaining(qint64 seconds);
 
 // The commands of one motor: two timed moves, power and stop, and its wiring.
 struct MotorForms {

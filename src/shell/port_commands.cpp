@@ -582,9 +582,7 @@ void PortCommands::controlError(int number, const QString &text)
 
 void PortCommands::showCountdown()
 {
-    m_window.setStatusText("Downloading program..."_L1 +
-                           CountedText(m_state.DownloadSeconds, u"second", u"seconds") +
-                           " remaining"_L1);
+    m_window.setStatusText("Downloading program..."_L1 + SecondsRemaining(m_state.DownloadSeconds));
 }
 
 void PortCommands::downloadTime(qint32 milliseconds)
@@ -619,10 +617,7 @@ void PortCommands::downloadProgress(qint64 done, qint64 total)
     QString text =
         "Downloading firmware..."_L1 + QString::number((total - left) * 100 / total) + "% done"_L1;
     if (m_firmwareMs > 0)
-        text +=
-            ", "_L1 +
-            CountedText(std::llround(m_firmwareMs / 1000.0 * left / total), u"second", u"seconds") +
-            " remaining"_L1;
+        text += ", "_L1 + SecondsRemaining(std::llround(m_firmwareMs / 1000.0 * left / total));
     m_window.setStatusText(text);
 }
 

@@ -9,13 +9,13 @@
 #include "shell/frm_main.h"
 #include "shell/frm_ref.h"
 #include "shell/startup.h"
+#include "virtual_port.h"
 
 #include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -31,23 +31,17 @@ bool OnWayland()
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-// Answers a file dialog with `path`; the dialog clears its name field when its folder has
-// been read, so the name is typed again until the dialog takes it.
+// Answers a file dialog with `path`. The dialog's own selection (Save As proposes the current
+// name) wins over a typed name unless the name field has the keyboard, which a window of a
+// headless compositor never gets: the path is chosen as the dialog itself chooses a file.
 ModalHandler ChooseFile(const QString &path)
 {
     return [path](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         ASSERT_NE(dialog, nullptr) << modal->windowTitle().toStdString();
-        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
-        if (!QTest::qWaitFor(
-                [&] {
-                    name->setText(path);
-                    static_cast<QDialog *>(dialog)->accept();
-                    return !dialog->isVisible();
-                },
-                10000))
-            dialog->close();
+        dialog->selectFile(path);
+        ASSERT_EQ(dialog->selectedFiles(), QStringList{path});
+        static_cast<QDialog *>(dialog)->accept();
     };
 }
 
@@ -87,9 +81,9 @@ TEST_F(WaylandSession, TheProgramStartsUnderItsDesktopFileName)
 
 // A day's work on the built-in virtual RCX (COM4): Open, Save As, Download, the reference
 // sheet, Exit.
-// Disabled: Port Initialize fails here with "Can't open port (COM4)" under weston; to be mended.
-TEST_F(WaylandSession, DISABLED_OpenSaveAsDownloadReferenceSheetAndExit)
+TEST_F(WaylandSession, OpenSaveAsDownloadReferenceSheetAndExit)
 {
+    registerVirtualPort();
     SettingsStore settings(scratch.filePath("settings.ini"));
     settings.WriteSetting("ComPort", "4");
     settings.WriteSetting("AutoInitialize", "False");
@@ -140,15 +134,17 @@ TEST_F(WaylandSession, DISABLED_OpenSaveAsDownloadReferenceSheetAndExit)
     ASSERT_NE(dock, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, 5000));
     EXPECT_EQ(sheet->window(), &window);
+    // The compositor answers the grown size a little later, and the panel takes it.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window.width() > width && editor->width() == editorPlace.width(); }, 5000))
+        << window.width() << " " << editor->width();
     const QRect sheetPlace(sheet->mapTo(&window, QPoint(0, 0)), sheet->size());
     EXPECT_FALSE(sheetPlace.intersects(editorPlace));
-    EXPECT_EQ(editor->width(), editorPlace.width());
-    EXPECT_GT(window.width(), width);
     auto *text = sheet->findChild<QPlainTextEdit *>("Text1");
     EXPECT_EQ(window.focusWidget(), text);
     QTest::keyClick(text, Qt::Key_Escape);
     EXPECT_FALSE(sheet->isVisible());
-    EXPECT_EQ(window.width(), width);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.width() == width; }, 5000)) << window.width();
     window.runMenuCommand("mnuToolsRef");
     EXPECT_TRUE(sheet->isVisible());
     QTest::mouseClick(editor->viewport(), Qt::LeftButton);

@@ -91,6 +91,12 @@ class ModalAnswer
         }
         m_texts << text;
         const Handler handler = m_handlers[m_texts.size() - 1];
+        // A timer does not fire again while its own slot runs: a window the handler opens
+        // (a question a dialog asks on accept, say) is polled by one of its own.
+        QTimer meanwhile;
+        meanwhile.setInterval(10);
+        QObject::connect(&meanwhile, &QTimer::timeout, [this] { poll(); });
+        meanwhile.start();
         RunModalHandler(modal, handler);
     }
 

@@ -168,7 +168,10 @@ class FrameWatch : public QObject
   private:
     void check()
     {
-        if (!m_window)
+        // A window manager may answer the frame before it maps the window, and a resize
+        // asked for in between can be lost (the window keeps the size it was mapped with
+        // while Qt believes the new one): the window is placed only once it is on screen.
+        if (!m_window || !m_window->isExposed())
             return;
         const QMargins frame = FrameOf(m_window);
         const bool firstExposed = !m_exposed && m_window->isExposed();

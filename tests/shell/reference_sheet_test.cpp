@@ -24,6 +24,13 @@ TEST_F(ShellTest, F1GivesTheSheetTheKeyboardSoEscClosesIt)
     FrmRef *sheet = window.referenceSheet();
     ASSERT_TRUE(sheet->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sheet; }, 5000));
+    // Also when it is open already and the main window has the keyboard.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // What the first F1 still had queued lands now, not while the second is awaited.
+    QCoreApplication::processEvents();
+    QTest::keyClick(&window, Qt::Key_F1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sheet; }, 5000));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(sheet->isVisible());
 }

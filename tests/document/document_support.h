@@ -1,4 +1,4 @@
-// Helpers for document tests: readable texts in failure messages, files in a scratch folder.
+// Helpers for document tests: files in a scratch folder.
 #pragma once
 
 #include <QByteArray>
@@ -7,11 +7,6 @@
 #include <ostream>
 
 using namespace Qt::StringLiterals;
-
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 inline QByteArray ReadBytes(const QString &path)
 {

@@ -10,12 +10,6 @@
 
 using namespace Qt::StringLiterals;
 
-// Readable failure messages for texts.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 // Named slots from slot 1 on; each text is its lines joined with CR LF.
 inline TaskTable Program(const std::vector<std::pair<QString, QStringList>> &tasks)
 {

@@ -134,10 +134,10 @@ TEST_F(WaylandSession, OpenSaveAsDownloadReferenceSheetAndExit)
     ASSERT_NE(dock, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, 5000));
     EXPECT_EQ(sheet->window(), &window);
-    // The compositor answers the grown size a little later, and the panel takes it.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return window.width() > width && editor->width() == editorPlace.width(); }, 5000))
-        << window.width() << " " << editor->width();
+    // The window has grown; once the layout has taken in the panel, the panel has the room.
+    EXPECT_GT(window.width(), width);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(editor->width(), editorPlace.width());
     const QRect sheetPlace(sheet->mapTo(&window, QPoint(0, 0)), sheet->size());
     EXPECT_FALSE(sheetPlace.intersects(editorPlace));
     auto *text = sheet->findChild<QPlainTextEdit *>("Text1");

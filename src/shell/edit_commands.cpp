@@ -3,6 +3,7 @@
 #include "editor/program_editor.h"
 #include "language/program_text.h"
 #include "shell/frm_main.h"
+#include "widgets/window_command.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -86,16 +87,12 @@ void EditCommands::buildMenu()
             m_menu->addSeparator();
             continue;
         }
-        QAction *action = m_menu->addAction(QString::fromLatin1(row.caption));
-        action->setObjectName(QLatin1String(row.name));
-        if (row.standard != QKeySequence::UnknownKey)
-            action->setShortcuts(row.standard);
-        else
-            action->setShortcut(QKeySequence(QLatin1String(row.shortcut)));
-        action->setShortcutContext(Qt::WindowShortcut);
+        const QList<QKeySequence> keys = row.standard != QKeySequence::UnknownKey
+                                             ? QKeySequence::keyBindings(row.standard)
+                                             : QList{QKeySequence(QLatin1String(row.shortcut))};
+        QAction *action = AddWindowCommand(m_menu, &m_window, row.name, row.caption, keys);
         connect(action, &QAction::triggered, this,
                 [this, command = row.command] { command(*this, m_editor); });
-        m_window.addAction(action); // its key works while the menu is closed
     }
     QAction *undo = m_window.action(u"mnuEditUndo"_s);
     QAction *redo = m_window.action(u"mnuEditRedo"_s);

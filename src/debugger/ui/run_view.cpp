@@ -8,6 +8,7 @@
 #include "rcx/port_map.h"
 #include "rcx/rcx_control.h"
 #include "widgets/elided_label.h"
+#include "widgets/window_command.h"
 #include "widgets/window_metrics.h"
 
 #include <QAction>
@@ -131,12 +132,9 @@ void RunView::buildMenu()
             m_menu->addSeparator();
             continue;
         }
-        QAction *action = m_menu->addAction(QString::fromLatin1(row.caption));
-        action->setObjectName(QLatin1String(row.name));
-        action->setShortcut(QKeySequence(QLatin1String(row.shortcut)));
-        action->setShortcutContext(Qt::WindowShortcut);
+        QAction *action = AddWindowCommand(m_menu, &m_window, row.name, row.caption,
+                                           {QKeySequence(QLatin1String(row.shortcut))});
         connect(action, &QAction::triggered, this, row.command);
-        m_window.addAction(action); // its key works while the menu is closed
     }
     m_pause = m_window.findChild<QAction *>(u"mnuRunPause"_s);
     m_continue = m_window.findChild<QAction *>(u"mnuRunContinue"_s);

@@ -236,18 +236,7 @@ TEST_F(VirtualArm, OpenTraceFollowsTheChosenFileAndRemembersItsFolder)
             auto *dialog = qobject_cast<QFileDialog *>(modal);
             ASSERT_NE(dialog, nullptr);
             directory = dialog->directory().absolutePath();
-            if (step.answer.isEmpty()) {
-                static_cast<QDialog *>(dialog)->reject();
-                return;
-            }
-            auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
-            (void)QTest::qWaitFor(
-                [&] {
-                    name->setText(step.answer);
-                    static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides accept()
-                    return !dialog->isVisible();
-                },
-                5000);
+            ChooseFile(step.answer)(modal);
         });
         QAction *open = arm.findChild<QAction *>("mnuArmOpenTrace");
         ASSERT_NE(open, nullptr);

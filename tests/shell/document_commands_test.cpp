@@ -22,37 +22,6 @@
 namespace
 {
 
-// Answers a file dialog with `path`, or cancels it when `path` is empty. A window that
-// accept() opens meanwhile (a question, a warning) is one the test did not expect: the
-// answer dismisses it and the test fails, and the typing stops after five seconds.
-ModalAnswer::Handler ChooseFile(const QString &path)
-{
-    return [path](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        if (!dialog)
-            ADD_FAILURE() << "not a file dialog: " << modal->windowTitle().toStdString();
-        if (!dialog || path.isEmpty()) {
-            DismissModal(modal);
-            return;
-        }
-        // The dialog fills its folder in the background and clears the name field when the
-        // folder arrives: type the answer again until the dialog takes it.
-        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
-        const bool taken = QTest::qWaitFor(
-            [&] {
-                // A proposed name is selected in the list, and a selection beats typed text.
-                dialog->selectFile(path);
-                name->setText(path);
-                static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides accept()
-                return !dialog->isVisible();
-            },
-            5000);
-        if (!taken)
-            dialog->close(); // the test's own checks fail
-    };
-}
-
 std::unique_ptr<ModalAnswer> AnswerFileDialog(const QString &path)
 {
     return std::make_unique<ModalAnswer>(ChooseFile(path));

@@ -13,7 +13,6 @@
 
 #include <QDockWidget>
 #include <QFile>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -29,20 +28,6 @@ namespace
 bool OnWayland()
 {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
-// Answers a file dialog with `path`. The dialog's own selection (Save As proposes the current
-// name) wins over a typed name unless the name field has the keyboard, which a window of a
-// headless compositor never gets: the path is chosen as the dialog itself chooses a file.
-ModalHandler ChooseFile(const QString &path)
-{
-    return [path](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        ASSERT_NE(dialog, nullptr) << modal->windowTitle().toStdString();
-        dialog->selectFile(path);
-        ASSERT_EQ(dialog->selectedFiles(), QStringList{path});
-        static_cast<QDialog *>(dialog)->accept();
-    };
 }
 
 class WaylandSession : public ::testing::Test

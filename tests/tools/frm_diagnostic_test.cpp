@@ -185,11 +185,14 @@ TEST_F(DiagnosticPanelTest, TurnOffRcxThenTheBrickPressedOnAgain)
     EXPECT_EQ(states(), "Yes Yes No");
     EXPECT_EQ(battery(), "greyed 9000 0/9000");
     ASSERT_TRUE(rcx.traceShows("power-off"));
+    // A refresh waits while the link still sees to the switch-off; each is awaited whole.
     tick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->refreshUnderWay(); }, 10000));
     EXPECT_EQ(states(), "Yes Yes No") << "a switched-off brick stays silent";
     rcx.host->pressOnButton();
     ASSERT_TRUE(rcx.traceShows("power-on"));
     tick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->refreshUnderWay(); }, 10000));
     EXPECT_EQ(states(), "Yes Yes Yes");
     EXPECT_EQ(battery(), "on 9000 9000/9000");
 }

@@ -79,6 +79,16 @@ bool SendBrickCommand(const BrickCommand &command)
     return Handlers().call(command);
 }
 
+namespace
+{
+
+bool IsTask(int number)
+{
+    return number >= 0 && number <= 9;
+}
+
+} // namespace
+
 QString FormatCounters(const BrickCounters &counters)
 {
     QString line = QStringLiteral("%1 pcs %2 ")
@@ -112,8 +122,9 @@ std::optional<BrickCounters> ParseCounters(QStringView line)
         c.paused = true;
     } else if (words[3].startsWith(u"paused:")) {
         c.paused = true;
+        // A task, as in the task words below: any other number would not format back.
         c.pausedBy = words[3].sliced(7).toInt(&ok);
-        if (!ok)
+        if (!ok || !IsTask(c.pausedBy))
             return std::nullopt;
     } else if (words[3] != u"running") {
         return std::nullopt;
@@ -123,7 +134,7 @@ std::optional<BrickCounters> ParseCounters(QStringView line)
         bool taskOk = false, addressOk = false;
         const int task = colon > 0 ? words[i].first(colon).toInt(&taskOk) : -1;
         const int address = colon > 0 ? words[i].sliced(colon + 1).toInt(&addressOk) : -1;
-        if (!taskOk || !addressOk || task < 0 || task > 9 || address < 0)
+        if (!taskOk || !addressOk || !IsTask(task) || address < 0)
             return std::nullopt;
         c.tasks.emplace_back(task, address);
     }

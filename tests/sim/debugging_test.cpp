@@ -120,6 +120,31 @@ TEST(Debugging, PublisherSendsChangesAtOnceAndMovesAtABoundedRate)
     EXPECT_EQ(sim::ParseCounters(sim::FormatCounters(*first)), first);
 }
 
+// A counter report names tasks 0 to 9 only, in its pause as in its task words; what it
+// accepts formats back to the same report.
+TEST(Debugging, CounterReportsTakeOnlyWhatFormatsBack)
+{
+    const struct {
+        const char *line;
+        bool taken;
+    } cases[] = {
+        {"1300 pcs 0123abcd paused:9 9:12", true},
+        {"1300 pcs 0123abcd paused", true},
+        {"1300 pcs 0123abcd paused:-4", false},
+        {"1300 pcs 0123abcd paused:10", false},
+        {"1300 pcs 0123abcd running 10:5", false},
+        {"1300 pcs 0123abcd running -1:5", false},
+    };
+    for (const auto &c : cases) {
+        const QString line = QString::fromLatin1(c.line);
+        const std::optional<sim::BrickCounters> counters = sim::ParseCounters(line);
+        EXPECT_EQ(counters.has_value(), c.taken) << c.line;
+        if (counters) {
+            EXPECT_EQ(sim::FormatCounters(*counters), line);
+        }
+    }
+}
+
 TEST(Debugging, PauseHoldsMotorsWaitsAndTrace)
 {
     DebugRun run;
